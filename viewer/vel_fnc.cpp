@@ -16,31 +16,40 @@ ulong lpow(ulong b, byte e) {
   return Ergebnis;
 }
 
-std::int32_t Dezimalwert(const std::string& Wort) { (void)Wort; return 0; }
-std::int16_t Dezimalwert_16(const std::string& Wort) { (void)Wort; return 0; }
-bool Wort_lesen(std::istream& Eingabe, std::string& Wort) { Wort.clear(); return static_cast<bool>(Eingabe >> Wort); }
+namespace {
+
+bool ist_Leerraum(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+std::int32_t Dezimalwert(const std::string& Wort) {
+  std::size_t i = 0;
+  while (i < Wort.size() && ist_Leerraum(Wort[i])) ++i;
+  bool negativ = false;
+  if (i < Wort.size() && (Wort[i] == '+' || Wort[i] == '-')) negativ = Wort[i++] == '-';
+  ulong Wert = 0;  // unsigned, so that long numbers wrap modulo 2^32 without overflow
+  for (; i < Wort.size() && Wort[i] >= '0' && Wort[i] <= '9'; ++i)
+    Wert = Wert * 10 + static_cast<ulong>(Wort[i] - '0');
+  if (negativ) Wert = 0 - Wert;
+  return static_cast<std::int32_t>(Wert);
+}
+
+std::int16_t Dezimalwert_16(const std::string& Wort) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(Dezimalwert(Wort)));
+}
+
+bool Wort_lesen(std::istream& Eingabe, std::string& Wort) {
+  Wort.clear();  // operator>> leaves the string alone when nothing can be read
+  Eingabe.width(0);  // no width limit: the word is read whole
+  return static_cast<bool>(Eingabe >> Wort);
+}
 
 void Speicher_erschoepft(const char* Funktion) {
   std::cout.flush();
   std::cerr << "\nNicht genug Speicher vorhanden in Funktion " << Funktion << std::flush;
   std::exit(1);
 }
-
-TPoly::TPoly() : Anzahl(0), exp(nullptr), koeff(nullptr) {}
-TPoly::TPoly(std::uint16_t, const ulong*, const byte*) : TPoly() {}
-TPoly::~TPoly() {}
-TPoly& TPoly::operator=(const TPoly&) { return *this; }
-std::ostream& operator<<(std::ostream& Ausgabe, const TPoly&) { return Ausgabe << "0\n"; }
-
-SPoly::SPoly() : Anzahl(0), exp(nullptr), koeff(nullptr) {}
-SPoly::SPoly(std::uint16_t, const ulong*, const TPoly*) : SPoly() {}
-SPoly::~SPoly() {}
-SPoly& SPoly::operator=(const SPoly&) { return *this; }
-std::int32_t SPoly::deg() const { return -1; }
-std::int32_t SPoly::Startposition(ulong, ulong) { return -1; }
-void SPoly::Ausgabe_von_Koeffizient(ulong) const {}
-void SPoly::Ausgabe_auf_Bildschirm(std::uint16_t, ulong) const {}
-int SPoly::Ausgabe_in_Datei(const char*, std::uint16_t, ulong) const { return 0; }
-int SPoly::Laden_aus_Datei(const char*) { return 0; }
 
 }  // namespace velkor
