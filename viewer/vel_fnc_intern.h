@@ -19,6 +19,11 @@ void Freigeben(TPoly& p);
 // The destructor's work: releases s's arrays and every coefficient's, Anzahl 0; repeatable.
 void Freigeben(SPoly& s);
 
+// Sets a count to 0 in a way the compiler keeps even at the end of a destructor,
+// where it may otherwise drop stores to an object whose lifetime ends: a repeated
+// destruction must find the count 0 and release nothing.
+inline void Anzahl_nullen(std::uint16_t& Anzahl) { *static_cast<volatile std::uint16_t*>(&Anzahl) = 0; }
+
 }  // namespace velkor
 
 #endif

@@ -37,7 +37,10 @@ SPoly::SPoly(std::uint16_t anz, const ulong* e, const TPoly* k) : Anzahl(anz) {
   std::copy(k, k + Anzahl, koeff);  // TPoly's assignment: each element gets arrays of its own
 }
 
-SPoly::~SPoly() { Freigeben(*this); }
+SPoly::~SPoly() {
+  Freigeben(*this);
+  Anzahl_nullen(Anzahl);
+}
 
 SPoly& SPoly::operator=(const SPoly& p) {
   if (&p == this) return *this;

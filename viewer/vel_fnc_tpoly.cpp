@@ -38,7 +38,10 @@ TPoly::TPoly(std::uint16_t anz, const ulong* e, const byte* k) : Anzahl(anz) {
   std::copy(k, k + Anzahl, koeff);
 }
 
-TPoly::~TPoly() { Freigeben(*this); }
+TPoly::~TPoly() {
+  Freigeben(*this);
+  Anzahl_nullen(Anzahl);
+}
 
 TPoly& TPoly::operator=(const TPoly& p) {
   if (&p == this) return *this;
