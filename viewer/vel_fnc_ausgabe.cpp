@@ -10,11 +10,13 @@ namespace velkor {
 
 namespace {
 
-// One past the last stored term, from Position on, whose exponent does not exceed og.
-// Bounded by Anzahl and never below Position (clamped to Anzahl): a range is at
-// worst empty, whatever the data or the arguments.
+// One past the range end: the last term when its exponent is og, else the last stored
+// term from Position on whose exponent does not exceed og. The scan is bounded by
+// Anzahl and Position clamped to it, so a range is at worst empty, whatever the data
+// or the arguments.
 std::size_t Bereichsende(const SPoly& s, std::size_t& Position, ulong og) {
   Position = std::min<std::size_t>(Position, s.Anzahl);
+  if (s.Anzahl > 0 && s.exp[s.Anzahl - 1] == og) return s.Anzahl;
   std::size_t Ende = Position;
   while (Ende < s.Anzahl && s.exp[Ende] <= og) ++Ende;
   return Ende;

@@ -138,6 +138,24 @@ TEST_F(HostileDataTest, AnEmptyCoefficientIsWrittenAsZero) {
   EXPECT_EQ(console.output(), "\nDer Koeffizient bei S^3 ist :\n0\n");
 }
 
+// The last stored exponent equal to the upper bound closes the range at the last
+// term, whatever lies between; otherwise the range ends before the first exponent
+// above the bound.
+TEST_F(HostileDataTest, RangeEndOnUnsortedExponents) {
+  SPoly s;
+  ASSERT_EQ(load(s, encode({{5, {{1, 0}}}, {9, {{2, 0}}}, {7, {{3, 0}}}})), 1);
+  ASSERT_EQ(s.deg(), 7);
+  const std::string file = path("export.txt");
+  ASSERT_EQ(s.Ausgabe_in_Datei(file.c_str(), 0, 7), 1);
+  EXPECT_EQ(read_file(file), "Anzahl = 3\n\nS^5\n1\n\nS^9\n2\n\nS^7\n3\n\n");
+  ASSERT_EQ(s.Ausgabe_in_Datei(file.c_str(), 0, 8), 1);
+  EXPECT_EQ(read_file(file), "Anzahl = 1\n\nS^5\n1\n\n");
+  Console console("5");
+  s.Ausgabe_auf_Bildschirm(0, 7);
+  EXPECT_EQ(announced(console.output(), "befinden sich "), 3u);
+  EXPECT_EQ(term_lines(console.output().substr(console.output().find("Abbrechen."))), 3u);
+}
+
 // Series made of the awkward values at random, and raw random bytes, loaded and used.
 TEST_F(HostileDataTest, RandomHostileFiles) {
   std::mt19937 random(20261222);
