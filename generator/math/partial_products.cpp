@@ -37,8 +37,16 @@ std::uint64_t moore_degree(int q, int d) {
 int checked_characteristic(int q, int d) {
   const int p = characteristic_of(q);
   if (d < 0) throw std::invalid_argument("d must be non-negative");
-  // deg P_d < q^(2d) / (q-1) (plus one); stop where q^(2d) itself would overflow.
-  if (2 * d > 64 || power(q, 2 * d) / (q - 1) >= std::numeric_limits<std::uint32_t>::max())
+  // deg P_d = (sum_{i<=d} q^(2i) - (q^(d+1)-1)/(q-1)) / (q-1), summed so that nothing wraps:
+  // a single q^(2i) beyond limit (q-1) already makes the degree too large.
+  constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
+  const std::uint64_t qq = static_cast<std::uint64_t>(q);
+  std::uint64_t top = 0, q_2i = 1;
+  for (int i = 0; i <= d; ++i, q_2i *= qq * qq) {
+    if (q_2i / (qq - 1) > limit) throw std::overflow_error("degree of P_d exceeds 32 bits");
+    top += q_2i;
+  }
+  if ((top - (power(qq, d + 1) - 1) / (qq - 1)) / (qq - 1) > limit)
     throw std::overflow_error("degree of P_d exceeds 32 bits");
   return p;
 }

@@ -14,6 +14,10 @@ namespace vgen {
 struct TTerm {
   std::uint32_t exponent;
   std::uint8_t coefficient;  // in 1..p-1
+
+  bool operator==(const TTerm& other) const {
+    return exponent == other.exponent && coefficient == other.coefficient;
+  }
 };
 
 // Terms strictly ascending in exponent, no zero coefficient; empty is zero.
