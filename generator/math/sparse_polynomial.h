@@ -45,23 +45,40 @@ SparseTPoly multiply(const SparseTPoly& a, const SparseTPoly& b, int p);
 SparseTPoly add(const SparseTPoly& a, const SparseTPoly& b, int p);
 
 // Collects terms in any order, with repetitions, and sums them into a SparseTPoly:
-// the cheap way to add many products. Reusable after take().
+// the cheap way to add many products. Terms are kept unsorted and sorted once in
+// take(), unless expect_range() announced a window narrow enough to sum in place
+// in a dense array. Reusable after take(); p must stay the same until then.
 class TTermAccumulator {
  public:
-  void add_term(std::uint64_t exponent, unsigned coefficient);
+  // All exponents of the coming sum lie in [low, high], about `terms` of them. A window
+  // that is narrow against the count (or small) is summed densely; terms outside it,
+  // should any come, are still summed correctly, only slower. Ignored once terms are pending.
+  void expect_range(std::uint64_t low, std::uint64_t high, std::uint64_t terms);
   // Adds a * b; throws std::overflow_error if an exponent leaves 32 bits.
   void add_product(const SparseTPoly& a, const SparseTPoly& b, int p);
-  void add_poly(const SparseTPoly& a);
+  void add_poly(const SparseTPoly& a, int p);
   // The sum of everything added since the last take, reduced mod p; clears.
   SparseTPoly take(int p);
-  bool empty() const { return pending_.empty(); }
+  bool empty() const { return pending_.empty() && width_ == 0; }
 
  private:
   struct Pending {
     std::uint32_t exponent;
-    std::uint32_t coefficient;  // not yet reduced
+    std::uint32_t coefficient;  // not yet reduced, below p^2
   };
-  std::vector<Pending> pending_;
+  // Whether [low, high] fits the window and `growth` more keeps its counters from wrapping.
+  bool fits_window(std::uint64_t low, std::uint64_t high, std::uint64_t growth, int p);
+  SparseTPoly take_window(int p);
+  SparseTPoly take_pending(int p);
+  void sort_pending();
+
+  std::vector<Pending> pending_, scratch_;
+  // The dense window: window_[e - low_] for low_ <= e < low_ + width_ sums the terms of
+  // exponent e, unreduced; no counter exceeds bound_. width_ = 0: no window.
+  std::vector<std::uint32_t> window_;
+  std::uint32_t low_ = 0;
+  std::size_t width_ = 0;
+  std::uint64_t bound_ = 0;
 };
 
 // Conversions to and from the hand-off type.
