@@ -1,0 +1,98 @@
+#include "exact_division.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace vgen {
+namespace {
+
+bool is_one(const SparseTPoly& c) { return c.size() == 1 && c[0].exponent == 0 && c[0].coefficient == 1; }
+
+constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+// Q_n = A_n - sum_{m > 0} B_m Q_(n-m), each Q_n pulled from the earlier ones in ascending n.
+// Every divisor term B_m keeps a cursor into the quotient found so far: the next Q_k with
+// k + m not yet reached. The next n worth looking at is the least of those k + m and the
+// next exponent of A, so powers without contributions are skipped.
+class QuotientSeries {
+ public:
+  QuotientSeries(const SparsePolynomial& dividend, const SparsePolynomial& divisor, int p,
+                 std::uint64_t degree)
+      : dividend_(dividend), p_(p), degree_(degree) {
+    for (std::size_t i = 1; i < divisor.size(); ++i)
+      minus_divisor_.push_back({divisor[i].exponent, scale(divisor[i].coefficient, -1, p)});
+    cursor_.assign(minus_divisor_.size(), 0);
+  }
+
+  SparsePolynomial run() {
+    for (std::uint64_t n = next_power(); n != kNone && n <= degree_; n = next_power()) {
+      SparseTPoly q_n = sum_at(n);
+      if (!q_n.empty()) quotient_.push_back({n, std::move(q_n)});
+    }
+    return std::move(quotient_);
+  }
+
+ private:
+  std::uint64_t next_power() const {
+    std::uint64_t n = next_dividend_ < dividend_.size() ? dividend_[next_dividend_].exponent : kNone;
+    for (std::size_t b = 0; b < minus_divisor_.size(); ++b)
+      if (cursor_[b] < quotient_.size())
+        n = std::min(n, quotient_[cursor_[b]].exponent + minus_divisor_[b].exponent);
+    return n;
+  }
+
+  // Whether divisor term b contributes B_m Q_(n-m) to power n.
+  bool reaches(std::size_t b, std::uint64_t n) const {
+    return cursor_[b] < quotient_.size() &&
+           quotient_[cursor_[b]].exponent + minus_divisor_[b].exponent == n;
+  }
+
+  SparseTPoly sum_at(std::uint64_t n) {
+    const SparseTPoly* a_n = nullptr;
+    if (next_dividend_ < dividend_.size() && dividend_[next_dividend_].exponent == n)
+      a_n = &dividend_[next_dividend_++].coefficient;
+    // The T-exponent range and the term count of the sum, to let it be summed densely.
+    std::uint64_t low = kNone, high = 0, terms = 0;
+    if (a_n) low = a_n->front().exponent, high = a_n->back().exponent, terms = a_n->size();
+    for (std::size_t b = 0; b < minus_divisor_.size(); ++b) {
+      if (!reaches(b, n)) continue;
+      const SparseTPoly& x = minus_divisor_[b].coefficient;
+      const SparseTPoly& y = quotient_[cursor_[b]].coefficient;
+      low = std::min<std::uint64_t>(low, std::uint64_t{x.front().exponent} + y.front().exponent);
+      high = std::max<std::uint64_t>(high, std::uint64_t{x.back().exponent} + y.back().exponent);
+      terms += x.size() * y.size();
+    }
+    sum_.expect_range(low, high, terms);
+    if (a_n) sum_.add_poly(*a_n, p_);
+    for (std::size_t b = 0; b < minus_divisor_.size(); ++b) {
+      if (!reaches(b, n)) continue;
+      sum_.add_product(minus_divisor_[b].coefficient, quotient_[cursor_[b]].coefficient, p_);
+      ++cursor_[b];
+    }
+    return sum_.take(p_);
+  }
+
+  const SparsePolynomial& dividend_;
+  const int p_;
+  const std::uint64_t degree_;
+  SparsePolynomial minus_divisor_;  // -B_m for m > 0
+  std::vector<std::size_t> cursor_;
+  std::size_t next_dividend_ = 0;
+  SparsePolynomial quotient_;
+  TTermAccumulator sum_;
+};
+
+}  // namespace
+
+SparsePolynomial divide_exactly(const SparsePolynomial& dividend, const SparsePolynomial& divisor,
+                                int p) {
+  if (divisor.empty() || divisor.front().exponent != 0 || !is_one(divisor.front().coefficient))
+    throw std::invalid_argument("divisor must have constant term 1");
+  if (dividend.empty()) return {};
+  if (dividend.back().exponent < divisor.back().exponent)
+    throw std::invalid_argument("dividend of lower degree than divisor");
+  return QuotientSeries(dividend, divisor, p, dividend.back().exponent - divisor.back().exponent)
+      .run();
+}
+
+}  // namespace vgen

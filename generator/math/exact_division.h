@@ -1,0 +1,19 @@
+// Exact division of sparse polynomials over F_p[T] whose divisor has constant term 1.
+#ifndef VELKOR_GENERATOR_MATH_EXACT_DIVISION_H
+#define VELKOR_GENERATOR_MATH_EXACT_DIVISION_H
+
+#include "sparse_polynomial.h"
+
+namespace vgen {
+
+// The quotient dividend / divisor when the division is exact, found as the power
+// series quotient up to deg dividend - deg divisor; costs a product per pair of
+// quotient and divisor terms, so it pays when the divisor is sparse. The divisor's
+// constant term must be 1 (std::invalid_argument otherwise, also for a non-empty dividend of lower degree);
+// an empty dividend gives an empty quotient.
+SparsePolynomial divide_exactly(const SparsePolynomial& dividend, const SparsePolynomial& divisor,
+                                int p);
+
+}  // namespace vgen
+
+#endif

@@ -1,0 +1,90 @@
+// Sparse polynomials over F_p[T] (p < 256): the coefficients in T, and polynomials
+// in one further variable (x or S) whose coefficients they are. Degrees in T reach
+// about 4e8 (P_5 for q = 9), so only the non-zero terms are stored.
+#ifndef VELKOR_GENERATOR_MATH_SPARSE_POLYNOMIAL_H
+#define VELKOR_GENERATOR_MATH_SPARSE_POLYNOMIAL_H
+
+#include <cstdint>
+#include <vector>
+
+#include "../series.h"
+
+namespace vgen {
+
+struct TTerm {
+  std::uint32_t exponent;
+  std::uint8_t coefficient;  // in 1..p-1
+
+  bool operator==(const TTerm& other) const {
+    return exponent == other.exponent && coefficient == other.coefficient;
+  }
+};
+
+// Terms strictly ascending in exponent, no zero coefficient; empty is zero.
+using SparseTPoly = std::vector<TTerm>;
+
+struct SparseTerm {
+  std::uint64_t exponent;
+  SparseTPoly coefficient;  // never empty
+};
+
+// A polynomial over F_p[T] in one variable: terms strictly ascending, none zero.
+using SparsePolynomial = std::vector<SparseTerm>;
+
+// c(T^factor), i.e. c^factor when factor is a power of p.
+// Throws std::overflow_error if an exponent leaves 32 bits.
+SparseTPoly substitute_power(const SparseTPoly& c, std::uint64_t factor);
+
+// s * c over F_p, s any integer (reduced mod p); zero if s = 0 mod p.
+SparseTPoly scale(const SparseTPoly& c, long s, int p);
+
+// a * b over F_p. Throws std::overflow_error if an exponent leaves 32 bits.
+SparseTPoly multiply(const SparseTPoly& a, const SparseTPoly& b, int p);
+
+// a + b over F_p.
+SparseTPoly add(const SparseTPoly& a, const SparseTPoly& b, int p);
+
+// Collects terms in any order, with repetitions, and sums them into a SparseTPoly:
+// the cheap way to add many products. Terms are kept unsorted and sorted once in
+// take(), unless expect_range() announced a window narrow enough to sum in place
+// in a dense array. Reusable after take(); p must stay the same until then.
+class TTermAccumulator {
+ public:
+  // All exponents of the coming sum lie in [low, high], about `terms` of them. A window
+  // that is narrow against the count (or small) is summed densely; terms outside it,
+  // should any come, are still summed correctly, only slower. Ignored once terms are pending.
+  void expect_range(std::uint64_t low, std::uint64_t high, std::uint64_t terms);
+  // Adds a * b; throws std::overflow_error if an exponent leaves 32 bits.
+  void add_product(const SparseTPoly& a, const SparseTPoly& b, int p);
+  void add_poly(const SparseTPoly& a, int p);
+  // The sum of everything added since the last take, reduced mod p; clears.
+  SparseTPoly take(int p);
+  bool empty() const { return pending_.empty() && width_ == 0; }
+
+ private:
+  struct Pending {
+    std::uint32_t exponent;
+    std::uint32_t coefficient;  // not yet reduced, below p^2
+  };
+  // Whether [low, high] fits the window and `growth` more keeps its counters from wrapping.
+  bool fits_window(std::uint64_t low, std::uint64_t high, std::uint64_t growth, int p);
+  SparseTPoly take_window(int p);
+  SparseTPoly take_pending(int p);
+  void sort_pending();
+
+  std::vector<Pending> pending_, scratch_;
+  // The dense window: window_[e - low_] for low_ <= e < low_ + width_ sums the terms of
+  // exponent e, unreduced; no counter exceeds bound_. width_ = 0: no window.
+  std::vector<std::uint32_t> window_;
+  std::uint32_t low_ = 0;
+  std::size_t width_ = 0;
+  std::uint64_t bound_ = 0;
+};
+
+// Conversions to and from the hand-off type.
+TPolynomial to_tpolynomial(const SparseTPoly& c);
+SparseTPoly from_tpolynomial(const TPolynomial& c);
+
+}  // namespace vgen
+
+#endif

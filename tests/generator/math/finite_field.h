@@ -1,0 +1,43 @@
+// A plain F_q for the tests, independent of the generator: elements are the integers
+// 0..q-1, sum c_i p^i standing for sum c_i x^i in the polynomial basis of the
+// Conway polynomial (x^2+x+1 for F_4, x^3+x+1 for F_8, x^2+2x+2 for F_9).
+#ifndef VELKOR_TESTS_GENERATOR_MATH_FINITE_FIELD_H
+#define VELKOR_TESTS_GENERATOR_MATH_FINITE_FIELD_H
+
+#include <vector>
+
+namespace vtest {
+
+class FiniteField {
+ public:
+  // q in {2, 3, 4, 5, 7, 8, 9}; std::invalid_argument otherwise.
+  explicit FiniteField(int q);
+
+  int q() const { return q_; }
+  int p() const { return p_; }
+  int add(int a, int b) const { return sum_[a * q_ + b]; }
+  int multiply(int a, int b) const { return product_[a * q_ + b]; }
+  int negate(int a) const { return negative_[a]; }
+  // True for the elements of the prime field, 0..p-1.
+  bool in_prime_field(int a) const { return a < p_; }
+
+ private:
+  int digit_product(int a, int b) const;  // by polynomials, used to fill the table
+
+  int q_, p_, m_;
+  std::vector<int> conway_;  // low coefficients of the monic Conway polynomial, degree m
+  std::vector<int> sum_, product_, negative_;
+};
+
+// Polynomials in T over F_q, dense, lowest coefficient first, no trailing zeros.
+using FqPoly = std::vector<int>;
+
+FqPoly add(const FiniteField& f, const FqPoly& a, const FqPoly& b);
+FqPoly multiply(const FiniteField& f, const FqPoly& a, const FqPoly& b);
+
+// The q^d monic polynomials of degree d.
+std::vector<FqPoly> monic_polynomials(const FiniteField& f, int d);
+
+}  // namespace vtest
+
+#endif
