@@ -10,13 +10,19 @@ namespace {
 constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 
 // One coefficient of S being summed: a dense row of unreduced F_p values over the
-// T-exponents touched since the last take. Reduction waits until a cell could overflow.
+// T-exponents touched since the last take; reduction waits until a cell could overflow.
+// Products reaching beyond kDenseCells go to a sparse accumulator instead, so that
+// huge T-degrees cost time, not memory.
 class DenseRow {
  public:
   explicit DenseRow(int p) : p_(static_cast<std::uint32_t>(p)) {}
 
   void add_poly(const SparseTPoly& a) {
     if (a.empty()) return;
+    if (a.back().exponent >= kDenseCells) {
+      far_.add_poly(a);
+      return;
+    }
     cover(a.front().exponent, a.back().exponent, p_ - 1);
     for (const TTerm& t : a) cells_[t.exponent] += t.coefficient;
   }
@@ -24,8 +30,10 @@ class DenseRow {
   void add_product(const SparseTPoly& a, const SparseTPoly& b) {
     if (a.empty() || b.empty()) return;
     const std::uint64_t top = std::uint64_t{a.back().exponent} + b.back().exponent;
-    if (top > std::numeric_limits<std::uint32_t>::max())
-      throw std::overflow_error("T-exponent exceeds 32 bits");
+    if (top >= kDenseCells) {
+      far_.add_product(a, b, static_cast<int>(p_));
+      return;
+    }
     // No cell receives more than min(|a|, |b|) products.
     const std::uint64_t load = std::min(a.size(), b.size()) * std::uint64_t{(p_ - 1) * (p_ - 1)};
     cover(std::uint64_t{a.front().exponent} + b.front().exponent, top, load);
@@ -39,19 +47,21 @@ class DenseRow {
   // The sum since the last take, reduced mod p; leaves the row empty.
   SparseTPoly take() {
     SparseTPoly result;
-    if (low_ == kNone) return result;
-    // Most cells stay zero: test before reducing, clear the range in one sweep.
-    for (std::uint64_t e = low_; e <= high_; ++e) {
-      if (cells_[e] == 0) continue;
-      const std::uint32_t c = cells_[e] % p_;
-      if (c != 0) result.push_back({static_cast<std::uint32_t>(e), static_cast<std::uint8_t>(c)});
+    if (low_ != kNone) {
+      // Most cells stay zero: test before reducing, clear the range in one sweep.
+      for (std::uint64_t e = low_; e <= high_; ++e) {
+        if (cells_[e] == 0) continue;
+        const std::uint32_t c = cells_[e] % p_;
+        if (c != 0) result.push_back({static_cast<std::uint32_t>(e), static_cast<std::uint8_t>(c)});
+      }
+      std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(low_),
+                cells_.begin() + static_cast<std::ptrdiff_t>(high_) + 1, 0u);
+      low_ = kNone;
+      high_ = 0;
+      load_ = 0;
     }
-    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(low_),
-              cells_.begin() + static_cast<std::ptrdiff_t>(high_) + 1, 0u);
-    low_ = kNone;
-    high_ = 0;
-    load_ = 0;
-    return result;
+    if (far_.empty()) return result;
+    return add(result, far_.take(static_cast<int>(p_)), static_cast<int>(p_));
   }
 
  private:
@@ -71,11 +81,13 @@ class DenseRow {
   }
 
   static constexpr std::uint64_t kCellLimit = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint64_t kDenseCells = std::uint64_t{1} << 24;
   std::uint32_t p_;
   std::vector<std::uint32_t> cells_;
   std::uint64_t low_ = kNone;
   std::uint64_t high_ = 0;
   std::uint64_t load_ = 0;
+  TTermAccumulator far_;
 };
 
 // position[n] = index of the term of S^n in f, or kNone; n up to last.
