@@ -1,0 +1,27 @@
+// Drinfeld modular forms from the product function U = prod_{a monic} f_a, as series
+// in S over F_p[T]: each is a quotient of Frobenius twists of U, whose divisors are
+// sparse, so no power of U is ever formed by repeated multiplication.
+#ifndef VELKOR_GENERATOR_MATH_FORMS_H
+#define VELKOR_GENERATOR_MATH_FORMS_H
+
+#include <cstdint>
+
+#include "sparse_polynomial.h"
+
+namespace vgen {
+
+// Each returns the form modulo S^(last+1), given u = U at least up to S^last (further
+// terms are ignored); q is a power of the characteristic p.
+
+// U^-1.
+SparsePolynomial inverse_product(const SparsePolynomial& u, int p, std::uint64_t last);
+
+// h~ = U^(q^2-1) = Frob^2(U) / U.
+SparsePolynomial h_tilde(const SparsePolynomial& u, int q, int p, std::uint64_t last);
+
+// Delta~ = U^((q^2-1)(q-1)) = U Frob^3(U) / (Frob(U) Frob^2(U)).
+SparsePolynomial delta_tilde(const SparsePolynomial& u, int q, int p, std::uint64_t last);
+
+}  // namespace vgen
+
+#endif

@@ -1,0 +1,195 @@
+#include "series_arithmetic.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace vgen {
+namespace {
+
+constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+// One coefficient of S being summed: a dense row of unreduced F_p values over the
+// T-exponents touched since the last take; reduction waits until a cell could overflow.
+// Products reaching beyond kDenseCells go to a sparse accumulator instead, so that
+// huge T-degrees cost time, not memory.
+class DenseRow {
+ public:
+  explicit DenseRow(int p) : p_(static_cast<std::uint32_t>(p)) {}
+
+  void add_poly(const SparseTPoly& a) {
+    if (a.empty()) return;
+    if (a.back().exponent >= kDenseCells) {
+      far_.add_poly(a);
+      return;
+    }
+    cover(a.front().exponent, a.back().exponent, p_ - 1);
+    for (const TTerm& t : a) cells_[t.exponent] += t.coefficient;
+  }
+
+  void add_product(const SparseTPoly& a, const SparseTPoly& b) {
+    if (a.empty() || b.empty()) return;
+    const std::uint64_t top = std::uint64_t{a.back().exponent} + b.back().exponent;
+    if (top >= kDenseCells) {
+      far_.add_product(a, b, static_cast<int>(p_));
+      return;
+    }
+    // No cell receives more than min(|a|, |b|) products.
+    const std::uint64_t load = std::min(a.size(), b.size()) * std::uint64_t{(p_ - 1) * (p_ - 1)};
+    cover(std::uint64_t{a.front().exponent} + b.front().exponent, top, load);
+    for (const TTerm& s : a) {
+      std::uint32_t* base = cells_.data() + s.exponent;
+      const std::uint32_t c = s.coefficient;
+      for (const TTerm& t : b) base[t.exponent] += c * t.coefficient;
+    }
+  }
+
+  // The sum since the last take, reduced mod p; leaves the row empty.
+  SparseTPoly take() {
+    SparseTPoly result;
+    if (low_ != kNone) {
+      // Most cells stay zero: test before reducing, clear the range in one sweep.
+      for (std::uint64_t e = low_; e <= high_; ++e) {
+        if (cells_[e] == 0) continue;
+        const std::uint32_t c = cells_[e] % p_;
+        if (c != 0) result.push_back({static_cast<std::uint32_t>(e), static_cast<std::uint8_t>(c)});
+      }
+      std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(low_),
+                cells_.begin() + static_cast<std::ptrdiff_t>(high_) + 1, 0u);
+      low_ = kNone;
+      high_ = 0;
+      load_ = 0;
+    }
+    if (far_.empty()) return result;
+    return add(result, far_.take(static_cast<int>(p_)), static_cast<int>(p_));
+  }
+
+ private:
+  // Makes the cells low..high usable for an addition of at most `load` per cell.
+  void cover(std::uint64_t low, std::uint64_t high, std::uint64_t load) {
+    if (high >= cells_.size()) cells_.resize(high + 1, 0);
+    if (load_ + load > kCellLimit) reduce();
+    load_ += load;
+    low_ = std::min(low_, low);
+    high_ = std::max(high_, high);
+  }
+
+  void reduce() {
+    if (low_ != kNone)
+      for (std::uint64_t e = low_; e <= high_; ++e) cells_[e] %= p_;
+    load_ = p_ - 1;
+  }
+
+  static constexpr std::uint64_t kCellLimit = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint64_t kDenseCells = std::uint64_t{1} << 24;
+  std::uint32_t p_;
+  std::vector<std::uint32_t> cells_;
+  std::uint64_t low_ = kNone;
+  std::uint64_t high_ = 0;
+  std::uint64_t load_ = 0;
+  TTermAccumulator far_;
+};
+
+// position[n] = index of the term of S^n in f, or kNone; n up to last.
+std::vector<std::uint64_t> positions(const SparsePolynomial& f, std::uint64_t last) {
+  std::vector<std::uint64_t> position(last + 1, kNone);
+  for (std::size_t i = 0; i < f.size() && f[i].exponent <= last; ++i) position[f[i].exponent] = i;
+  return position;
+}
+
+bool is_one(const SparseTerm& t) {
+  return t.exponent == 0 && t.coefficient.size() == 1 && t.coefficient.front().exponent == 0 &&
+         t.coefficient.front().coefficient == 1;
+}
+
+std::uint32_t checked_power(std::uint64_t n) {
+  if (n > std::numeric_limits<std::uint32_t>::max())
+    throw std::overflow_error("power of S exceeds 32 bits");
+  return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+SparsePolynomial truncate(const SparsePolynomial& f, std::uint64_t last) {
+  SparsePolynomial result;
+  for (const SparseTerm& t : f) {
+    if (t.exponent > last) break;
+    result.push_back(t);
+  }
+  return result;
+}
+
+SparsePolynomial frobenius(const SparsePolynomial& f, int q, int times, std::uint64_t last) {
+  std::uint64_t factor = 1;
+  for (int i = 0; i < times; ++i) factor *= static_cast<std::uint64_t>(q);
+  SparsePolynomial result;
+  for (const SparseTerm& t : f) {
+    if (t.exponent > last / factor) break;
+    result.push_back({t.exponent * factor, substitute_power(t.coefficient, factor)});
+  }
+  return result;
+}
+
+SparsePolynomial multiply_truncated(const SparsePolynomial& a, const SparsePolynomial& b, int p,
+                                    std::uint64_t last) {
+  if (a.empty() || b.empty() || a.front().exponent + b.front().exponent > last) return {};
+  // Each power of S gathers its products: walk the factor with fewer terms, look up the other.
+  const SparsePolynomial& few = a.size() <= b.size() ? a : b;
+  const SparsePolynomial& many = a.size() <= b.size() ? b : a;
+  const std::uint64_t top = std::min(last, a.back().exponent + b.back().exponent);
+  const auto position = positions(many, top);
+  DenseRow row(p);
+  SparsePolynomial product;
+  for (std::uint64_t n = a.front().exponent + b.front().exponent; n <= top; ++n) {
+    for (const SparseTerm& t : few) {
+      if (t.exponent > n) break;
+      const std::uint64_t j = position[n - t.exponent];
+      if (j != kNone) row.add_product(t.coefficient, many[j].coefficient);
+    }
+    SparseTPoly c = row.take();
+    if (!c.empty()) product.push_back({n, std::move(c)});
+  }
+  return product;
+}
+
+SparsePolynomial divide_truncated(const SparsePolynomial& a, const SparsePolynomial& b, int p,
+                                  std::uint64_t last) {
+  if (b.empty() || !is_one(b.front())) throw std::invalid_argument("divisor must have constant term 1");
+  SparsePolynomial minus_b;
+  for (std::size_t i = 1; i < b.size() && b[i].exponent <= last; ++i)
+    minus_b.push_back({b[i].exponent, scale(b[i].coefficient, -1, p)});
+  // D_n = A_n - sum_{m > 0} B_m D_(n-m).
+  SparsePolynomial quotient;
+  std::vector<std::uint64_t> position(last + 1, kNone);
+  DenseRow row(p);
+  auto next_a = a.begin();
+  for (std::uint64_t n = 0; n <= last; ++n) {
+    if (next_a != a.end() && next_a->exponent == n) row.add_poly((next_a++)->coefficient);
+    for (const SparseTerm& t : minus_b) {
+      if (t.exponent > n) break;
+      const std::uint64_t j = position[n - t.exponent];
+      if (j != kNone) row.add_product(t.coefficient, quotient[j].coefficient);
+    }
+    SparseTPoly c = row.take();
+    if (c.empty()) continue;
+    position[n] = quotient.size();
+    quotient.push_back({n, std::move(c)});
+  }
+  return quotient;
+}
+
+SparsePolynomial to_sparse_polynomial(const Series& series) {
+  SparsePolynomial result;
+  result.reserve(series.size());
+  for (const SeriesTerm& t : series) result.push_back({t.power, from_tpolynomial(t.coefficient)});
+  return result;
+}
+
+Series to_series(const SparsePolynomial& f) {
+  Series result;
+  result.reserve(f.size());
+  for (const SparseTerm& t : f) result.push_back({checked_power(t.exponent), to_tpolynomial(t.coefficient)});
+  return result;
+}
+
+}  // namespace vgen

@@ -1,0 +1,38 @@
+// Truncated power series in S over F_p[T] with sparse T-coefficients (the
+// SparsePolynomial layout, exponent = power of S). U is very sparse in S and T, and
+// the forms built from it are a few percent full, so products are formed term by
+// term into a dense row per power of S and cost in proportion to the terms present.
+#ifndef VELKOR_GENERATOR_MATH_SERIES_ARITHMETIC_H
+#define VELKOR_GENERATOR_MATH_SERIES_ARITHMETIC_H
+
+#include <cstdint>
+
+#include "../series.h"
+#include "sparse_polynomial.h"
+
+namespace vgen {
+
+// The terms of f up to and including S^last.
+SparsePolynomial truncate(const SparsePolynomial& f, std::uint64_t last);
+
+// f^(q^times) = sum c(T^(q^times)) S^(q^times n), kept up to S^last; q a power of p.
+// Throws std::overflow_error if a T-exponent leaves 32 bits.
+SparsePolynomial frobenius(const SparsePolynomial& f, int q, int times, std::uint64_t last);
+
+// a * b modulo S^(last+1) over F_p.
+SparsePolynomial multiply_truncated(const SparsePolynomial& a, const SparsePolynomial& b, int p,
+                                    std::uint64_t last);
+
+// a / b modulo S^(last+1) over F_p by the recurrence for the quotient, which is cheap
+// because b is sparse. b must have constant term 1 (std::invalid_argument otherwise).
+SparsePolynomial divide_truncated(const SparsePolynomial& a, const SparsePolynomial& b, int p,
+                                  std::uint64_t last);
+
+// Conversions to and from the hand-off type; exponents of S must fit 32 bits
+// (std::overflow_error otherwise).
+SparsePolynomial to_sparse_polynomial(const Series& series);
+Series to_series(const SparsePolynomial& f);
+
+}  // namespace vgen
+
+#endif
