@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <numeric>
 #include <sys/stat.h>
 
@@ -77,6 +78,10 @@ std::vector<FileResult> generate(const GenerationOptions& options, const SeriesC
     } catch (const std::exception& e) {
       result.outcome = FileOutcome::Failed;
       result.error = e.what();
+      progress.message("velkor-gen: " + entry.name + ": " + result.error);
+    } catch (...) {
+      result.outcome = FileOutcome::Failed;
+      result.error = "unknown error";
       progress.message("velkor-gen: " + entry.name + ": " + result.error);
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -15,8 +15,8 @@ std::size_t terminal_width(std::FILE* out) {
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(std::size_t total, bool live, std::FILE* out)
-    : total_(total), live_(live), out_(out) {
+ProgressDisplay::ProgressDisplay(std::size_t total, bool live, std::FILE* line_out, std::FILE* message_out)
+    : total_(total), live_(live), out_(line_out), message_out_(message_out) {
   // The clock in the line moves even while no file changes stage.
   if (live_) ticker_ = std::thread([this] { tick(); });
 }
@@ -32,7 +32,7 @@ ProgressDisplay::~ProgressDisplay() {
   ticker_.join();
 }
 
-bool ProgressDisplay::stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool ProgressDisplay::is_terminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 void ProgressDisplay::started(const std::string& file) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -59,12 +59,14 @@ void ProgressDisplay::finished(const std::string& file) {
 void ProgressDisplay::message(const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);
   clear_locked();
-  std::fprintf(out_, "%s\n", line.c_str());
+  std::fprintf(message_out_, "%s\n", line.c_str());
+  std::fflush(message_out_);
   draw_locked();
 }
 
 void ProgressDisplay::clear_locked() {
-  if (live_) std::fputs("\r\033[K", out_);
+  if (!live_) return;
+  std::fputs("\r\033[K", out_);
   std::fflush(out_);
 }
 

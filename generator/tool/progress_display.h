@@ -16,8 +16,10 @@ namespace vgen {
 
 class ProgressDisplay {
  public:
-  // live = false: draws nothing, but message() still prints. Draws to `out`.
-  ProgressDisplay(std::size_t total, bool live, std::FILE* out = stderr);
+  // Draws the line on `line_out` when `live`; message() prints on `message_out`
+  // in any case, clearing and redrawing the line around it.
+  ProgressDisplay(std::size_t total, bool live, std::FILE* line_out = stdout,
+                  std::FILE* message_out = stderr);
   ~ProgressDisplay();  // stops redrawing and clears the line
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -28,8 +30,8 @@ class ProgressDisplay {
   // Prints a whole line (an error, a notice) above the live line.
   void message(const std::string& line);
 
-  // Whether standard error is a terminal, the condition for a live display.
-  static bool stderr_is_terminal();
+  // Whether the stream is a terminal, the condition for a live display.
+  static bool is_terminal(std::FILE* stream);
 
  private:
   struct Running {
@@ -42,6 +44,7 @@ class ProgressDisplay {
   const std::size_t total_;
   const bool live_;
   std::FILE* const out_;
+  std::FILE* const message_out_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::mutex mutex_;
   std::condition_variable wake_;
