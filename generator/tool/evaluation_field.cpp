@@ -18,11 +18,16 @@ class ModularArithmetic {
   ModularArithmetic(int p, Digits low) : p_(p), low_(std::move(low)) {}
 
   Digits times_x(Digits a) const {
+    multiply_by_x(a);
+    return a;
+  }
+
+  void multiply_by_x(Digits& a) const {
     const int top = a.back();
     for (std::size_t i = a.size() - 1; i > 0; --i) a[i] = a[i - 1];
     a[0] = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = ((a[i] - top * low_[i]) % p_ + p_) % p_;
-    return a;
+    if (top == 0) return;
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = (a[i] + p_ * p_ - top * low_[i]) % p_;
   }
 
   Digits multiply(const Digits& a, const Digits& b) const {
@@ -109,7 +114,7 @@ EvaluationField::EvaluationField(int p) : p_(p), e_(0) {
   for (std::uint32_t k = 0; k < units_; ++k) {
     code_of[k] = encode(power, p);
     log_of[code_of[k]] = k;
-    power = arithmetic.times_x(power);
+    arithmetic.multiply_by_x(power);
   }
   zech_.resize(units_);
   for (std::uint32_t k = 0; k < units_; ++k) {
