@@ -39,7 +39,8 @@ void make_file(const CatalogueEntry& entry, const std::string& path, const Serie
 }  // namespace
 
 double estimated_cost(const CatalogueEntry& entry) {
-  // Relative times measured with bench/generate-catalogue; only the order matters.
+  // A first guess from the sizes of the series, to be replaced by the per-file times
+  // of bench/generate-catalogue; only the order matters.
   const double powers = static_cast<double>(last_power(entry));
   switch (entry.kind) {
     case SeriesKind::ProductP5: return 1e3 * std::log2(powers + 2);

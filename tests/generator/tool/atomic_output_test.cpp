@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,32 +23,11 @@ TEST(AtomicOutput, WritesAndReplaces) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"h_3"});
 }
 
-// A file system that fills up after a few bytes: RLIMIT_FSIZE makes write() fail
-// with EFBIG once the file would pass the limit, as a full disk fails with ENOSPC.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
-
 TEST(AtomicOutput, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   TempFolder folder;
   vgen::write_file_atomically(folder.file("P5_2"), "complete old file");
   try {
-    FileSizeLimit limit(100);
+    tool_test::FileSizeLimit limit(100);
     vgen::write_file_atomically(folder.file("P5_2"), std::string(10000, 'x'));
     ADD_FAILURE() << "no error";
   } catch (const vgen::OutputError& e) {

@@ -1,6 +1,8 @@
 #include "tool_test_support.h"
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -32,6 +34,40 @@ std::vector<std::string> TempFolder::names() const {
   for (const auto& item : std::filesystem::directory_iterator(path_)) names.push_back(item.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+CapturedStream::CapturedStream() : file_(std::tmpfile()) {
+  if (!file_) throw std::runtime_error("tmpfile failed");
+}
+
+CapturedStream::~CapturedStream() { std::fclose(file_); }
+
+std::string CapturedStream::text() const {
+  std::fflush(file_);
+  const long end = std::ftell(file_);
+  std::string text(static_cast<std::size_t>(end), '\0');
+  std::rewind(file_);
+  const std::size_t got = std::fread(text.data(), 1, text.size(), file_);
+  text.resize(got);
+  std::fseek(file_, 0, SEEK_END);
+  return text;
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  saved_soft_limit_ = limit.rlim_cur;
+  saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = saved_soft_limit_;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, saved_handler_);
 }
 
 void write_bytes(const std::string& path, const std::string& bytes) {

@@ -4,6 +4,7 @@
 #define VELKOR_TOOL_TEST_SUPPORT_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,34 @@ class TempFolder {
 
  private:
   std::string path_;
+};
+
+// A stream whose contents can be read back, for output written to a FILE*.
+class CapturedStream {
+ public:
+  CapturedStream();
+  ~CapturedStream();
+  CapturedStream(const CapturedStream&) = delete;
+  CapturedStream& operator=(const CapturedStream&) = delete;
+  std::FILE* stream() const { return file_; }
+  std::string text() const;
+
+ private:
+  std::FILE* file_;
+};
+
+// While alive, files may not grow beyond `bytes`: write() then fails with EFBIG,
+// the way a full disk fails with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long saved_soft_limit_;
+  void (*saved_handler_)(int);
 };
 
 void write_bytes(const std::string& path, const std::string& bytes);
