@@ -62,8 +62,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
                "velkor-gen");
   app.set_version_flag("--version", std::string("velkor-gen ") + VELKOR_VERSION);
   app.add_option("DIR", result.folder, "output folder, created if missing (default: " + result.folder + ")");
-  app.add_option("-f,--file", names, "make only this file (repeatable)")->check(catalogue_name());
-  app.add_option("-q,--q", qs, "make only the files of this q (repeatable)")->check(catalogue_q());
+  app.add_option("-f,--file", names, "make only this file (repeatable)")->check(catalogue_name())->allow_extra_args(false);
+  app.add_option("-q,--q", qs, "make only the files of this q (repeatable)")->check(catalogue_q())->allow_extra_args(false);
   app.add_option("-j,--jobs", result.jobs, "files computed in parallel (default: all cores)")
       ->check(CLI::PositiveNumber);
   app.add_flag("--keep", result.keep_existing, "keep files already present (default: overwrite)");

@@ -58,6 +58,10 @@ TEST(CommandLine, FileAndQSelectTheirUnionInCatalogueOrder) {
   EXPECT_EQ(names(parse({"-q", "9"}).command),
             (std::vector<std::string>{"P5_9", "U^-1_9", "Delta~_9", "h_9", "U2_9"}));
   EXPECT_EQ(names(parse({"--q", "8", "-f", "h_3", "-q", "9"}).command).size(), 1u + 6u + 5u);
+  // Each -f and -q takes one value: DIR after them stays DIR.
+  const auto with_folder = parse({"-q", "5", "out", "-f", "U2_9"});
+  EXPECT_EQ(with_folder.command.folder, "out");
+  EXPECT_EQ(names(with_folder.command).size(), 5u + 1u);
 }
 
 TEST(CommandLine, Check) {
