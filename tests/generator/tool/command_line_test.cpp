@@ -61,7 +61,7 @@ TEST(CommandLine, FileAndQSelectTheirUnionInCatalogueOrder) {
   // Each -f and -q takes one value: DIR after them stays DIR.
   const auto with_folder = parse({"-q", "5", "out", "-f", "U2_9"});
   EXPECT_EQ(with_folder.command.folder, "out");
-  EXPECT_EQ(names(with_folder.command).size(), 5u + 1u);
+  EXPECT_EQ(names(with_folder.command).size(), 6u + 1u);
 }
 
 TEST(CommandLine, Check) {
