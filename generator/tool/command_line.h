@@ -1,0 +1,36 @@
+// The command line of velkor-gen: `velkor-gen [options] [DIR]` generates,
+// `velkor-gen check [DIR]` verifies the files in DIR.
+#ifndef VELKOR_GENERATOR_COMMAND_LINE_H
+#define VELKOR_GENERATOR_COMMAND_LINE_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+
+namespace vgen {
+
+enum class Command { Generate, Check, Exit };
+
+struct CommandLine {
+  Command command = Command::Generate;
+  int exit_code = 0;                    // only for Command::Exit: 0 after --help/--version, 2 on misuse
+  std::string folder;                   // DIR, or the project's data folder
+  std::vector<CatalogueEntry> entries;  // the files -f and -q select, in catalogue order; all without them
+  unsigned jobs = 1;                    // -j, all cores by default
+  bool keep_existing = false;           // --keep
+  bool quiet = false;                   // --quiet
+  bool timings = false;                 // --timings
+};
+
+// Parses argv. Help and version texts go to `out`, misuse messages to `err`;
+// both give Command::Exit with the exit code to end with.
+CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// The folder used when no DIR is given: the data folder of the source tree.
+std::string default_data_folder();
+
+}  // namespace vgen
+
+#endif

@@ -1,0 +1,81 @@
+#include "generate_command.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "atomic_output.h"
+#include "progress_display.h"
+
+namespace vgen {
+namespace {
+
+// mkdir -p: every missing component in turn.
+int make_folders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) return 0;
+  }
+}
+
+void print_timings(const std::vector<FileResult>& results, std::FILE* out) {
+  for (const auto& r : results)
+    if (r.outcome == FileOutcome::Written) std::fprintf(out, "%10.3f s  %s\n", r.seconds, r.name.c_str());
+}
+
+void print_summary(const std::vector<FileResult>& results, const std::string& folder, double seconds,
+                   std::FILE* out) {
+  std::size_t written = 0, kept = 0, failed = 0;
+  for (const auto& r : results) {
+    written += r.outcome == FileOutcome::Written;
+    kept += r.outcome == FileOutcome::Kept;
+    failed += r.outcome == FileOutcome::Failed;
+  }
+  std::fprintf(out, "velkor-gen: %zu written, %zu kept, %zu failed in %s (%.1f s)\n", written, kept, failed,
+               folder.c_str(), seconds);
+}
+
+}  // namespace
+
+std::string prepare_output_folder(const std::string& folder) {
+  if (const int error = make_folders(folder)) return "cannot create folder " + folder + ": " + std::strerror(error);
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return "cannot use folder " + folder + ": " + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return "cannot use folder " + folder + ": not a folder";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "cannot write into folder " + folder + ": " + std::strerror(errno);
+  return {};
+}
+
+int run_generate(const CommandLine& command, const SeriesComputation& compute, const CommandStreams& streams) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string problem = prepare_output_folder(command.folder);
+  if (!problem.empty()) {
+    std::fprintf(streams.err, "velkor-gen: %s\n", problem.c_str());
+    return 1;
+  }
+  remove_temporaries_on_signal();
+
+  GenerationOptions options;
+  options.folder = command.folder;
+  options.entries = command.entries;
+  options.jobs = command.jobs;
+  options.keep_existing = command.keep_existing;
+  std::vector<FileResult> results;
+  {
+    const bool live = !command.quiet && ProgressDisplay::is_terminal(streams.out);
+    ProgressDisplay progress(options.entries.size(), live, streams.out, streams.err);
+    results = generate(options, compute, progress);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (command.timings) print_timings(results, streams.out);
+  if (!command.quiet) print_summary(results, command.folder, seconds, streams.out);
+  for (const auto& r : results)
+    if (r.outcome == FileOutcome::Failed) return 1;
+  return 0;
+}
+
+}  // namespace vgen

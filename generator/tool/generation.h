@@ -1,0 +1,48 @@
+// A generation run: computes the selected catalogue entries in parallel, biggest
+// first, and writes each one atomically into the output folder.
+#ifndef VELKOR_GENERATOR_GENERATION_H
+#define VELKOR_GENERATOR_GENERATION_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "math/series_computation.h"
+#include "series.h"
+
+namespace vgen {
+
+class ProgressDisplay;
+
+// The computation a run calls; compute_series in the tool, a stand-in in tests.
+using SeriesComputation = std::function<Series(const CatalogueEntry&, const StageReport&)>;
+
+struct GenerationOptions {
+  std::string folder;                  // must exist
+  std::vector<CatalogueEntry> entries; // the files to make
+  unsigned jobs = 1;                   // parallel computations
+  bool keep_existing = false;          // skip a file already present under its name
+  int hold_before_rename_ms = 0;       // test hook: pause with the temporary complete
+};
+
+enum class FileOutcome { Written, Kept, Failed };
+
+struct FileResult {
+  std::string name;
+  FileOutcome outcome = FileOutcome::Failed;
+  double seconds = 0;   // wall time of computing and writing it
+  std::string error;    // the reason, when Failed
+};
+
+// Makes every entry; one file's failure does not stop the others. Results are in
+// the order of options.entries. Failures are also reported through progress.message.
+std::vector<FileResult> generate(const GenerationOptions& options, const SeriesComputation& compute,
+                                 ProgressDisplay& progress);
+
+// A rough relative cost of computing the entry, for starting the biggest jobs first.
+double estimated_cost(const CatalogueEntry& entry);
+
+}  // namespace vgen
+
+#endif

@@ -1,0 +1,20 @@
+// Runs independent jobs on a fixed number of threads, in the order given.
+#ifndef VELKOR_GENERATOR_JOB_RUNNER_H
+#define VELKOR_GENERATOR_JOB_RUNNER_H
+
+#include <cstddef>
+#include <functional>
+
+namespace vgen {
+
+// Calls job(i) once for every i in 0..count-1, starting them in ascending i on
+// min(threads, count) threads (at least one) and returning when all are done.
+// A job must not throw; catch inside it.
+void run_jobs(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job);
+
+// std::thread::hardware_concurrency(), or 1 where it is unknown.
+unsigned all_cores();
+
+}  // namespace vgen
+
+#endif

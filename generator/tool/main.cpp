@@ -1,0 +1,19 @@
+// velkor-gen: computes the series data files of the viewer, or checks them.
+#include <iostream>
+
+#include "check_command.h"
+#include "command_line.h"
+#include "generate_command.h"
+#include "math/series_computation.h"
+
+int main(int argc, char** argv) {
+  const vgen::CommandLine command = vgen::parse_command_line(argc, argv, std::cout, std::cerr);
+  switch (command.command) {
+    case vgen::Command::Exit: return command.exit_code;
+    case vgen::Command::Check: return vgen::run_check(command.folder, std::cout);
+    case vgen::Command::Generate: break;
+  }
+  return vgen::run_generate(command, [](const vgen::CatalogueEntry& entry, const vgen::StageReport& report) {
+    return vgen::compute_series(entry, report);
+  });
+}

@@ -1,0 +1,34 @@
+// Writing a series in the series data file layout: little-endian, no header,
+// a 16-bit term count, the 32-bit S-exponents, then one record per term
+// (16-bit T-term count, 32-bit T-exponents, coefficient bytes).
+#ifndef VELKOR_GENERATOR_SERIES_FILE_WRITER_H
+#define VELKOR_GENERATOR_SERIES_FILE_WRITER_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "series.h"
+
+namespace vgen {
+
+// Thrown when a series cannot be expressed in the layout (a count above 65535).
+class SeriesEncodingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The largest term count the layout can hold, for the series and for each coefficient.
+constexpr std::size_t max_stored_terms = 65535;
+
+// The exact bytes of the file for the series; the empty series gives two zero bytes.
+// Throws SeriesEncodingError if the series or one of its coefficients has more than
+// max_stored_terms terms. Writes the series as given: its properties are not checked here.
+std::string encode_series(const Series& series);
+
+// The length encode_series would give, without encoding.
+std::size_t encoded_size(const Series& series);
+
+}  // namespace vgen
+
+#endif

@@ -1,0 +1,220 @@
+// A generation run with a stand-in computation: what is written, kept and
+// overwritten, failures of single files, and the command around it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+
+#include "generate_command.h"
+#include "generation.h"
+#include "progress_display.h"
+#include "series_file_reader.h"
+#include "tool_test_support.h"
+
+namespace {
+
+using tool_test::TempFolder;
+using vgen::FileOutcome;
+
+// A small sound series that names its entry: S^0 and S^(index of the entry + 1).
+vgen::Series stand_in_series(const vgen::CatalogueEntry& entry) {
+  std::uint32_t index = 0;
+  while (vgen::catalogue()[index].name != entry.name) ++index;
+  return tool_test::make_series({{0, {{1, 0}}}, {index + 1, {{1, index}}}});
+}
+
+struct StandIn {
+  std::set<std::string> failing;    // these throw
+  std::set<std::string> malformed;  // these return unsorted S-exponents
+  std::atomic<int> calls{0};
+  std::mutex mutex;
+  std::vector<std::string> stages;
+
+  vgen::SeriesComputation computation() {
+    return [this](const vgen::CatalogueEntry& entry, const vgen::StageReport& report) {
+      ++calls;
+      report("stand-in stage");
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stages.push_back(entry.name);
+      }
+      if (failing.count(entry.name)) throw std::runtime_error("stand-in failure");
+      vgen::Series series = stand_in_series(entry);
+      if (malformed.count(entry.name)) std::swap(series[0], series[1]);
+      return series;
+    };
+  }
+};
+
+vgen::GenerationOptions options_for(const TempFolder& folder, std::vector<std::string> names, unsigned jobs = 2) {
+  vgen::GenerationOptions options;
+  options.folder = folder.path();
+  for (const auto& name : names) options.entries.push_back(*vgen::find_entry(name));
+  options.jobs = jobs;
+  return options;
+}
+
+std::vector<FileOutcome> outcomes(const std::vector<vgen::FileResult>& results) {
+  std::vector<FileOutcome> out;
+  for (const auto& r : results) out.push_back(r.outcome);
+  return out;
+}
+
+TEST(Generation, WritesEveryFileOnceInParallel) {
+  TempFolder folder;
+  StandIn stand_in;
+  vgen::GenerationOptions options = options_for(folder, {}, 3);
+  options.entries = vgen::catalogue();
+  tool_test::CapturedStream messages;
+  vgen::ProgressDisplay progress(options.entries.size(), false, messages.stream(), messages.stream());
+  const auto results = vgen::generate(options, stand_in.computation(), progress);
+  ASSERT_EQ(results.size(), 44u);
+  EXPECT_EQ(stand_in.calls.load(), 44);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const auto& entry = vgen::catalogue()[i];
+    EXPECT_EQ(results[i].name, entry.name);  // in the order asked for, whatever order they ran in
+    EXPECT_EQ(results[i].outcome, FileOutcome::Written);
+    EXPECT_EQ(vgen::read_series_file(folder.file(entry.name), entry.p), stand_in_series(entry));
+  }
+  EXPECT_EQ(folder.names().size(), 44u);  // no temporaries
+  EXPECT_EQ(messages.text(), "");
+}
+
+TEST(Generation, KeepsOrOverwritesExistingFiles) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    TempFolder folder;
+    tool_test::write_bytes(folder.file("h_3"), "old");
+    StandIn stand_in;
+    vgen::GenerationOptions options = options_for(folder, {"h_3", "U2_3"});
+    options.keep_existing = keep;
+    vgen::ProgressDisplay progress(2, false);
+    const auto results = vgen::generate(options, stand_in.computation(), progress);
+    EXPECT_EQ(outcomes(results), (std::vector<FileOutcome>{keep ? FileOutcome::Kept : FileOutcome::Written,
+                                                            FileOutcome::Written}));
+    EXPECT_EQ(stand_in.calls.load(), keep ? 1 : 2);
+    EXPECT_EQ(tool_test::read_bytes(folder.file("h_3")) == "old", keep);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"U2_3", "h_3"}));
+  }
+}
+
+TEST(Generation, OneFailureDoesNotStopTheOthers) {
+  TempFolder folder;
+  StandIn stand_in;
+  stand_in.failing = {"P5_3"};
+  stand_in.malformed = {"U2_9"};
+  tool_test::CapturedStream messages;
+  vgen::ProgressDisplay progress(4, false, messages.stream(), messages.stream());
+  const auto results =
+      vgen::generate(options_for(folder, {"P5_2", "P5_3", "U2_9", "U^-1_2"}, 1), stand_in.computation(), progress);
+  EXPECT_EQ(outcomes(results), (std::vector<FileOutcome>{FileOutcome::Written, FileOutcome::Failed,
+                                                          FileOutcome::Failed, FileOutcome::Written}));
+  EXPECT_EQ(results[1].error, "stand-in failure");
+  EXPECT_EQ(results[2].error.rfind("computed series is malformed: S-exponent", 0), 0u) << results[2].error;
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"P5_2", "U^-1_2"}));
+  const std::string text = messages.text();
+  EXPECT_NE(text.find("velkor-gen: P5_3: stand-in failure\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("velkor-gen: U2_9: computed series is malformed"), std::string::npos) << text;
+}
+
+TEST(Generation, FullDiskFailsTheFileAndLeavesNoTemporary) {
+  TempFolder folder;
+  StandIn stand_in;
+  tool_test::CapturedStream messages;
+  vgen::ProgressDisplay progress(1, false, messages.stream(), messages.stream());
+  std::vector<vgen::FileResult> results;
+  {
+    tool_test::FileSizeLimit limit(10);  // the stand-in files have 23 bytes and more
+    results = vgen::generate(options_for(folder, {"Delta~_5"}), stand_in.computation(), progress);
+  }
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].outcome, FileOutcome::Failed);
+  EXPECT_EQ(results[0].error, "cannot write " + folder.file("Delta~_5") + ": File too large");
+  EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(Generation, BiggestJobsStartFirst) {
+  std::vector<std::string> names = {"U2_2", "Delta~_7", "P5_9", "h_3"};
+  TempFolder folder;
+  StandIn stand_in;
+  vgen::ProgressDisplay progress(names.size(), false);
+  vgen::generate(options_for(folder, names, 1), stand_in.computation(), progress);
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return vgen::estimated_cost(*vgen::find_entry(a)) > vgen::estimated_cost(*vgen::find_entry(b));
+  });
+  EXPECT_EQ(stand_in.stages, names);
+  EXPECT_NE(names.front(), "U2_2");
+}
+
+// --- the command around it -------------------------------------------------------
+
+vgen::CommandLine command_for(const std::string& folder, std::vector<std::string> names) {
+  vgen::CommandLine command;
+  command.folder = folder;
+  for (const auto& name : names) command.entries.push_back(*vgen::find_entry(name));
+  return command;
+}
+
+TEST(GenerateCommand, CreatesTheFolderAndSummarises) {
+  TempFolder folder;
+  StandIn stand_in;
+  tool_test::CapturedStream out, err;
+  vgen::CommandLine command = command_for(folder.file("a/b"), {"P5_2", "U2_2"});
+  command.timings = true;
+  EXPECT_EQ(vgen::run_generate(command, stand_in.computation(), {out.stream(), err.stream()}), 0);
+  EXPECT_EQ(vgen::read_series_file(folder.file("a/b/U2_2"), 2), stand_in_series(*vgen::find_entry("U2_2")));
+  const std::string text = out.text();
+  // Not a terminal: no live line, only timings and the summary.
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_NE(text.find(" s  P5_2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" s  U2_2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("velkor-gen: 2 written, 0 kept, 0 failed in " + folder.file("a/b") + " ("), std::string::npos)
+      << text;
+  EXPECT_EQ(err.text(), "");
+
+  // Again with --keep and --quiet: nothing to say, nothing computed.
+  command.keep_existing = true;
+  command.quiet = true;
+  command.timings = false;
+  tool_test::CapturedStream quiet_out;
+  EXPECT_EQ(vgen::run_generate(command, stand_in.computation(), {quiet_out.stream(), err.stream()}), 0);
+  EXPECT_EQ(quiet_out.text(), "");
+  EXPECT_EQ(stand_in.calls.load(), 2);
+}
+
+TEST(GenerateCommand, FailuresGiveExitCodeOne) {
+  TempFolder folder;
+  tool_test::write_bytes(folder.file("plain"), "");
+  StandIn stand_in;
+  stand_in.failing = {"h_9"};
+  struct Case {
+    std::string folder;
+    std::string message;
+  } cases[] = {
+      {folder.file("plain"), "velkor-gen: cannot use folder " + folder.file("plain") + ": not a folder\n"},
+      {folder.file("plain/sub"), "velkor-gen: cannot create folder " + folder.file("plain/sub") + ": Not a directory\n"},
+      {folder.path(), "velkor-gen: h_9: stand-in failure\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    tool_test::CapturedStream out, err;
+    EXPECT_EQ(vgen::run_generate(command_for(c.folder, {"h_9", "h_8"}), stand_in.computation(),
+                                 {out.stream(), err.stream()}),
+              1);
+    EXPECT_EQ(err.text(), c.message);
+  }
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"h_8", "plain"}));
+}
+
+TEST(GenerateCommand, UnwritableFolderIsNamed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  TempFolder folder;
+  ::chmod(folder.path().c_str(), 0555);
+  EXPECT_EQ(vgen::prepare_output_folder(folder.path()),
+            "cannot write into folder " + folder.path() + ": Permission denied");
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The series file writer and reader against each other and against the
+// viewer's loader, which is the reader that matters in the end.
+#include <gtest/gtest.h>
+
+#include "series_file_reader.h"
+#include "series_file_writer.h"
+#include "tool_test_support.h"
+#include "vel_cls.h"
+
+namespace {
+
+using tool_test::make_series;
+using vgen::Series;
+
+const std::string worked_example_bytes("\x02\x00\x05\x00\x00\x00\x07\x00\x00\x00"
+                                       "\x02\x00\x02\x00\x00\x00\x03\x00\x00\x00\x01\x02"
+                                       "\x01\x00\x00\x00\x00\x00\x01",
+                                       29);
+
+// Large exponents, every byte value of F_9's encoding, a long coefficient.
+Series varied_series() {
+  std::vector<tool_test::Term> terms = {{0, {{1, 0}}}, {258, {{8, 0}, {1, 0x01020304}, {7, 0xFFFFFFFF}}}};
+  tool_test::Term long_one{0x7FFFFFFF, {}};
+  for (std::uint32_t i = 0; i < 700; ++i) long_one.coefficient.push_back({static_cast<std::uint8_t>(1 + i % 8), 3 * i + 1});
+  terms.push_back(long_one);
+  terms.push_back({0xFFFFFFFF, {{2, 5}}});
+  return make_series(terms);
+}
+
+TEST(SeriesFile, WorkedExampleBytes) {
+  const Series example = make_series({{5, {{1, 2}, {2, 3}}}, {7, {{1, 0}}}});
+  EXPECT_EQ(vgen::encode_series(example), worked_example_bytes);
+  EXPECT_EQ(vgen::encoded_size(example), 29u);
+  EXPECT_EQ(vgen::decode_series(worked_example_bytes, 3), example);
+  EXPECT_EQ(vgen::encode_series({}), std::string(2, '\0'));
+  EXPECT_EQ(vgen::decode_series(std::string(2, '\0'), 2), Series{});
+}
+
+TEST(SeriesFile, RoundTripThroughReaderAndViewerLoader) {
+  const Series series = varied_series();
+  const std::string bytes = vgen::encode_series(series);
+  EXPECT_EQ(bytes.size(), vgen::encoded_size(series));
+  EXPECT_EQ(vgen::decode_series(bytes, 0), series);
+
+  tool_test::TempFolder folder;
+  tool_test::write_bytes(folder.file("P5_9"), bytes);
+  EXPECT_EQ(vgen::read_series_file(folder.file("P5_9"), 0), series);
+  velkor::SPoly loaded;
+  ASSERT_EQ(loaded.Laden_aus_Datei(folder.file("P5_9").c_str()), 1);
+  ASSERT_EQ(loaded.Anzahl, series.size());
+  for (std::size_t j = 0; j < series.size(); ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(loaded.exp[j], series[j].power);
+    const velkor::TPoly& c = loaded.koeff[j];
+    ASSERT_EQ(c.Anzahl, series[j].coefficient.exponents.size());
+    for (std::size_t i = 0; i < c.Anzahl; ++i) {
+      EXPECT_EQ(c.exp[i], series[j].coefficient.exponents[i]);
+      EXPECT_EQ(c.koeff[i], series[j].coefficient.coefficients[i]);
+    }
+  }
+}
+
+TEST(SeriesFile, WriterRefusesWhatTheLayoutCannotHold) {
+  Series too_long(65536, {0, {{0}, {1}}});
+  for (std::uint32_t j = 0; j < too_long.size(); ++j) too_long[j].power = j;
+  EXPECT_THROW(vgen::encode_series(too_long), vgen::SeriesEncodingError);
+  too_long.pop_back();
+  EXPECT_EQ(vgen::encode_series(too_long).size(), 2 + 65535 * (4 + 7u));  // 65535 still fits
+
+  Series wide = make_series({{0, {}}});
+  for (std::uint32_t i = 0; i < 65536; ++i) wide[0].coefficient.exponents.push_back(i), wide[0].coefficient.coefficients.push_back(1);
+  EXPECT_THROW(vgen::encode_series(wide), vgen::SeriesEncodingError);
+
+  Series mismatched = make_series({{0, {{1, 0}}}});
+  mismatched[0].coefficient.coefficients.push_back(1);
+  EXPECT_THROW(vgen::encode_series(mismatched), vgen::SeriesEncodingError);
+}
+
+TEST(SeriesFile, ReaderNamesTheOffsetOfTheFirstFault) {
+  const struct Case {
+    std::string bytes;
+    int p;
+    std::uint64_t offset;
+    const char* reason;
+  } cases[] = {
+      {std::string("\x01", 1), 2, 1, "file ends inside the term count"},
+      {worked_example_bytes.substr(0, 9), 3, 9, "file ends inside the S-exponents"},
+      {worked_example_bytes.substr(0, 11), 3, 11, "file ends inside the coefficient record of S^5, at its term count"},
+      {worked_example_bytes.substr(0, 15), 3, 15, "in its T-exponents"},
+      {worked_example_bytes.substr(0, 21), 3, 21, "in its coefficient bytes"},
+      {worked_example_bytes + "xy", 3, 29, "2 bytes after the last coefficient record"},
+      {worked_example_bytes, 2, 21, "coefficient byte 2 at T^3 in the coefficient record of S^5 is not below p = 2"},
+      {std::string("\x02\x00\x07\x00\x00\x00\x07\x00\x00\x00", 10), 3, 6, "S-exponent 7 not above the previous one, 7"},
+      {std::string("\x01\x00\x00\x00\x00\x00\x02\x00\x04\x00\x00\x00\x03\x00\x00\x00\x01\x01", 18), 3, 12,
+       "T-exponent 3 not above the previous one, 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    try {
+      vgen::decode_series(c.bytes, c.p);
+      ADD_FAILURE() << "accepted";
+    } catch (const vgen::SeriesLayoutError& e) {
+      EXPECT_EQ(e.offset(), c.offset);
+      EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+    }
+  }
+}
+
+TEST(SeriesFile, UnreadableFilesNameThePath) {
+  tool_test::TempFolder folder;
+  try {
+    vgen::read_series_file(folder.file("absent"), 2);
+    ADD_FAILURE() << "accepted";
+  } catch (const vgen::SeriesFileError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot open " + folder.file("absent") + ": No such file or directory");
+  }
+  EXPECT_THROW(vgen::read_series_file(folder.path(), 2), vgen::SeriesFileError);
+}
+
+}  // namespace
