@@ -43,6 +43,51 @@ inline constexpr const char* U_Null_bis[groesstes_q + 1] = {
 // Delta~ reaches S^(q^k), h and U^-1 reach S^(q^(k-1)), with k from this table.
 inline constexpr byte Delta_bis_q_hoch[groesstes_q + 1] = {0, 0, 10, 7, 6, 6, 0, 5, 4, 4};
 
+// Largest admissible d of the partial products U_d for q; 0 for a q without series.
+inline constexpr std::int16_t groesstes_d(std::int16_t q) {
+  switch (q) {
+    case 2: return 5;
+    case 3: case 4: return 4;
+    case 5: case 7: case 8: return 3;
+    case 9: return 2;
+    default: return 0;
+  }
+}
+
+// Place of q among 2, 3, 4, 5, 7, 8, 9 (the order of the catalogue); -1 for any other q.
+inline constexpr int Stelle_von_q(std::int16_t q) {
+  switch (q) {
+    case 2: return 0;
+    case 3: return 1;
+    case 4: return 2;
+    case 5: return 3;
+    case 7: return 4;
+    case 8: return 5;
+    case 9: return 6;
+    default: return -1;
+  }
+}
+
+// Catalogue index of the series chosen by letter, q and (for 't') d; keine_Auswahl when
+// the combination has none. 'h' with q = 2 is Delta~_2 (same exponent); 't' with q = 9
+// is U2_9 whatever d is, since the dialog admits only d = 2 there.
+inline constexpr byte Auswahl_des_Polynoms(char Kategorie, std::int16_t q, std::int16_t d) {
+  constexpr byte erstes_Teilprodukt[] = {27, 31, 34, 37, 39, 41, 43};
+  const int s = Stelle_von_q(q);
+  if (s < 0) return keine_Auswahl;
+  switch (Kategorie) {
+    case 'u': return static_cast<byte>(0 + s);
+    case 'i': return static_cast<byte>(7 + s);
+    case 'd': return static_cast<byte>(14 + s);
+    case 'h': return s == 0 ? byte{14} : static_cast<byte>(20 + s);
+    case 't':
+      if (q == 9) return erstes_Teilprodukt[s];
+      if (d < 2 || d > groesstes_d(q)) return keine_Auswahl;
+      return static_cast<byte>(erstes_Teilprodukt[s] + d - 2);
+    default: return keine_Auswahl;
+  }
+}
+
 }  // namespace velkor
 
 #endif

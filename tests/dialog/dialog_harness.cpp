@@ -1,0 +1,151 @@
+#include "dialog_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace dialog_test {
+namespace {
+
+void put_le(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+// Closes a descriptor once; -1 means closed.
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe2");
+    read = fds[0];
+    write = fds[1];
+  }
+};
+
+// In the child: wire the pipes to the standard streams and start the program.
+[[noreturn]] void exec_child(const std::string& program, const std::filesystem::path& dir,
+                             const Pipe& in, const Pipe& out, const Pipe& err, bool merge) {
+  ::signal(SIGPIPE, SIG_DFL);
+  if (::chdir(dir.c_str()) != 0 || ::dup2(in.read, 0) < 0 || ::dup2(out.write, 1) < 0 ||
+      ::dup2(merge ? out.write : err.write, 2) < 0)
+    ::_exit(126);
+  ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+// Drains whatever is readable on fd into sink; closes fd at end of file.
+void drain(int& fd, std::string& sink) {
+  char buffer[65536];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n > 0)
+    sink.append(buffer, static_cast<std::size_t>(n));
+  else if (n == 0 || errno != EINTR)
+    close_fd(fd);
+}
+
+}  // namespace
+
+std::string series_file(const std::vector<Term>& terms) {
+  std::string bytes;
+  put_le(bytes, terms.size(), 2);
+  for (const Term& t : terms) put_le(bytes, t.s_exponent, 4);
+  for (const Term& t : terms) {
+    put_le(bytes, t.coefficient.size(), 2);
+    for (const auto& [e, c] : t.coefficient) put_le(bytes, e, 4);
+    for (const auto& [e, c] : t.coefficient) put_le(bytes, c, 1);
+  }
+  return bytes;
+}
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velkor-dialog-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
+  file << bytes;
+  if (!file.flush()) throw std::runtime_error("cannot write fixture " + name);
+}
+
+std::optional<std::string> ScratchDir::read(const std::string& name) const {
+  std::ifstream file(path_ / name, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+RunResult run_program(const std::string& program, const std::filesystem::path& dir,
+                      const std::string& input, const RunOptions& options) {
+  // A child that stops reading early must not kill the test with SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  Pipe in, out, err;
+  const pid_t pid = ::fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) exec_child(program, dir, in, out, err, options.merge_stderr);
+
+  close_fd(in.read);
+  close_fd(out.write);
+  close_fd(err.write);
+  if (options.merge_stderr) close_fd(err.read);
+  ::fcntl(in.write, F_SETFL, O_NONBLOCK);
+
+  RunResult result;
+  std::size_t written = 0;
+  if (input.empty()) close_fd(in.write);
+  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  while (out.read >= 0 || err.read >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timed_out = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
+    if (::poll(fds, 3, static_cast<int>(left.count())) < 0) {
+      if (errno == EINTR) continue;
+      fail("poll");
+    }
+    if (fds[0].revents) drain(out.read, result.out);
+    if (fds[1].revents) drain(err.read, result.err);
+    if (fds[2].revents) {
+      const ssize_t n = ::write(in.write, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) close_fd(in.write);
+    }
+  }
+  close_fd(in.write);
+  close_fd(out.read);
+  close_fd(err.read);
+
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0)
+    if (errno != EINTR) fail("waitpid");
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+}  // namespace dialog_test

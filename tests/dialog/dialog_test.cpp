@@ -1,0 +1,483 @@
+// Scripted sessions of the built viewer, compared byte for byte: standard output,
+// standard error, exit status and the files a session exports.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog_harness.h"
+
+namespace dialog_test {
+namespace {
+
+using std::string;
+
+// ---- The program's texts, written out as the user sees them ----
+
+const string kBanner =
+    "\n                 VELKORUSTA\n\n"
+    "Dieses Programm dient zum Betrachten der Koeffizienten\n"
+    "einiger Potenzreihen, die im Rahmen meiner Diplomarbeit\n"
+    "   KASTORMELINDE\n"
+    "berechnet wurden.\n"
+    "Die Ausgabe kann sowohl auf dem Bildschirm als auch in\n"
+    "eine Textdatei erfolgen.\n";
+const string kMainMenu =
+    "\n\nBitte wählen Sie\n\n"
+    " 'u' für die Produktfunktion U,\n"
+    " 't' für eines der Teilprodukte Ud,\n"
+    " 'i' für die Inverse U^-1,\n"
+    " 'h' für die Funkion h = U^(q2-1),\n"
+    " 'd' für die Diskriminantenfunktion Delta~ = U^(q2-1)(q-1),\n"
+    " 'q' zum Verlassen des Programms.\n\n";
+const string kChoice = "Ihre Wahl ? ";
+const string kMainMenuError = "\nBitte nur 'u', 't', 'i', 'h', 'd' oder 'q' eingeben!\n\n";
+const string kFarewell = "\n\nAuf Wiedersehen!\n\n";
+
+const string kQIntro =
+    "\n\nBitte wählen Sie den gewünschten Wert für\n"
+    "die Primzahlpotenz q oder 0 zur Rückkehr ins\n"
+    "Hauptmenü. Verfügbar sind q = 2,3,4,5,7,8,9.\n\n";
+const string kQ = "q = ";
+const string kQError = "\nBitte nur einen der Werte 0,2,3,4,5,7,8,9 eingeben!\n\n";
+
+string d_intro(const string& q, const string& list) {
+  return "\n\nBitte wählen Sie den Wert d. Für q = " + q + " ist\n" + list + " möglich.\n" +
+         "(0 zur Rückkehr ins Hauptmenü.)\n\n";
+}
+const string kD = "d = ";
+
+const string kLoaded = "\nLade...\n";
+string load_error(const string& name) {
+  return "\nFehler beim Laden der Datei '" + name + "' !\n\n";
+}
+
+const string kRequestMenu =
+    "\n\nMöchten Sie einen einzelnen Koeffizienten ('e'),\n"
+    "einen Bereich von Koeffizienten ('b') oder alle\n"
+    "verfügbaren Koeffizienten ('a') ausgeben lassen ?\n"
+    "('h' zur Rückkehr ins Hauptmenü.)\n\n";
+const string kRequestError = "\nBitte nur 'e', 'b', 'a' oder 'h' eingeben!\n\n";
+const string kIntroE =
+    "\n\nBitte wählen Sie den Index des gewünschten\n"
+    "Koeffizienten. Verfügbar sind ";
+const string kIntroB =
+    "\n\nBitte wählen Sie Unter- und Obergrenze des\n"
+    "gewünschten Bereichs. Verfügbar sind ";
+string available(const string& last) {
+  return "die\nKoeffizienten mit Index von 0 bis " + last + ".\n\n";
+}
+string zero_remark(const string& from, const string& to) {
+  return "(Bemerkung: Alle Koeffizienten von " + from + "\nbis " + to + " sind Null.)\n\n";
+}
+string available_partial(const string& d, const string& D) {
+  return "alle\nKoeffizienten von U" + d + ", der Grad von U" + d + " beträgt\n" + D + ".\n\n";
+}
+string range_error(const string& from, const string& to) {
+  return "\nBitte nur Werte zwischen " + from + " und " + to + " eingeben!\n\n";
+}
+const string kLower = "Untergrenze = ";
+const string kUpper = "Obergrenze  = ";
+const string kAllZero = "\nAlle Koeffizienten in diesem Bereich sind Null!\n";
+
+const string kMedium =
+    "\n\nSollen die Daten auf dem Bildschirm ('b') oder in\n"
+    "eine Datei ('d') ausgegeben werden ?\n\n";
+const string kMediumError = "\nBitte nur 'b' oder 'd' eingeben!\n\n";
+const string kFileName =
+    "\n\nBitte geben Sie den Dateinamen (evtl. mit Pfad-\n"
+    "angaben) ein. Erlaubt sind bis zu 30 Zeichen.\n\n"
+    "Dateiname = ";
+const string kSaving = "Speichere...";
+const string kSaved = "\nDatei gespeichert.\n\n";
+const string kSaveError = "\nFehler beim Speichern der Datei!\n\n";
+
+string coefficient(const string& exponent, const string& text) {
+  return "\nDer Koeffizient bei S^" + exponent + " ist :\n" + text + "\n";
+}
+string zero_coefficient(const string& exponent) {
+  return "\nDer Koeffizient bei S^" + exponent + " ist Null.\n";
+}
+string pages_intro(const string& count) {
+  return "\n\nIn diesem Bereich befinden sich " + count + " nichttriviale\n" +
+         "Koeffizienten. Geben Sie zum Anzeigen jeweils\n" +
+         "eine natürliche Zahl n ein, um die nächsten n\n" +
+         "Koeffizienten anzuzeigen, oder 0 zum Abbrechen.\n\n";
+}
+const string kPagePrompt = "\n> ";
+string term(const string& exponent, const string& text) {
+  return "S^" + exponent + "\n" + text + "\n\n";
+}
+
+// ---- Pieces of sessions ----
+
+const string kStart = kBanner + kMainMenu + kChoice;
+// Back at the main menu, waiting for the letter.
+const string kMain = kMainMenu + kChoice;
+// The request menu, waiting for the answer.
+const string kRequest = kRequestMenu + kChoice;
+// The q prompt after a letter other than 't'.
+const string kAskQ = kQIntro + kQ;
+
+// ---- Fixtures: small series data files ----
+
+// S^5 (T^2 + 2 T^3) + S^7 (1); the last index D is 7.
+const string kExample = series_file({{5, {{2, 1}, {3, 2}}}, {7, {{0, 1}}}});
+const string kExample5 = "T^2 + 2 T^3";
+const string kExample7 = "1";
+const string kExampleExport = "Anzahl = 2\n\nS^5\nT^2 + 2 T^3\n\nS^7\n1\n\n";
+// Ends inside the last coefficient record.
+const string kTruncated = kExample.substr(0, kExample.size() - 1);
+const string kEmptySeries = series_file({});
+// A series whose last index is the given power.
+string ending_at(std::uint32_t last) { return series_file({{1, {{0, 1}}}, {last, {{1, 2}}}}); }
+
+using Files = std::vector<std::pair<string, string>>;
+
+struct Session {
+  string name;
+  Files files;   // placed in the working directory before the start
+  string input;  // standard input, ended after the last byte
+  string out;
+  string err;
+  // Files expected after the session: content, or nullopt for "must not exist".
+  std::vector<std::pair<string, std::optional<string>>> exported;
+};
+
+std::ostream& operator<<(std::ostream& os, const Session& s) { return os << s.name; }
+
+// ---- The sessions ----
+
+std::vector<Session> main_menu_sessions() {
+  return {
+      {"QuitEndsAtOnce", {}, "quit\n", kStart + kFarewell, "", {}},
+      {"CapitalsAndOthersAreRejectedWithoutTheMenu",
+       {},
+       "Q U T x ? q\n",
+       kStart + kMainMenuError + kChoice + kMainMenuError + kChoice + kMainMenuError + kChoice +
+           kMainMenuError + kChoice + kMainMenuError + kChoice + kFarewell,
+       "",
+       {}},
+      {"QAtTheEndOfTheInputWithoutLineBreak", {}, "q", kStart + kFarewell, "", {}},
+  };
+}
+
+std::vector<Session> q_prompt_sessions() {
+  return {
+      {"WordWithoutDigitsReturnsToTheMenu", {}, "u x q\n", kStart + kAskQ + kMain + kFarewell, "", {}},
+      {"MinusZeroReturnsToTheMenu", {}, "i -0 q\n", kStart + kAskQ + kMain + kFarewell, "", {}},
+      {"TrailingLettersAreIgnored",
+       {},
+       "u 3x q\n",
+       kStart + kAskQ + "\nLade..." + kMain + kFarewell,
+       load_error("P5_3"),
+       {}},
+      {"PlusSignIsAccepted",
+       {},
+       "u +5 q\n",
+       kStart + kAskQ + "\nLade..." + kMain + kFarewell,
+       load_error("P5_5"),
+       {}},
+      {"LowSixteenBitsCount",
+       {},
+       "u 65539 q\n",
+       kStart + kAskQ + "\nLade..." + kMain + kFarewell,
+       load_error("P5_3"),
+       {}},
+      {"RejectedValuesAskOnlyForQAgain",
+       {},
+       "u 65542 1 6 10 -1 -3 0 q\n",
+       kStart + kAskQ + kQError + kQ + kQError + kQ + kQError + kQ + kQError + kQ + kQError + kQ +
+           kQError + kQ + kMain + kFarewell,
+       "",
+       {}},
+  };
+}
+
+std::vector<Session> d_prompt_sessions() {
+  const string t = kStart + kQIntro + kQ;
+  const string e5 = "\nBitte nur einen der Werte 0,2,3,4,5 eingeben!\n\n";
+  const string e4 = "\nBitte nur einen der Werte 0,2,3,4 eingeben!\n\n";
+  const string e3 = "\nBitte nur einen der Werte 0,2,3 eingeben!\n\n";
+  const string e2 = "\nBitte nur einen der Werte 0 oder 2 eingeben!\n\n";
+  // The d prompt and its messages, then the load of file (absent: a load error).
+  auto session = [](string name, string input, string prompts, const string& file) {
+    return Session{std::move(name), {}, std::move(input), prompts + "\nLade..." + kMain + kFarewell,
+                   load_error(file), {}};
+  };
+  return {
+      session("Q2ListsFourValues", "t 2 1 6 -1 5 q\n",
+              t + d_intro("2", "d = 2,3,4,5") + kD + e5 + kD + e5 + kD + e5 + kD, "U5_2"),
+      session("Q3ListsThreeValues", "t 3 5 4 q\n",
+              t + d_intro("3", "d = 2,3,4") + kD + e4 + kD, "U4_3"),
+      session("Q4ListsThreeValues", "t 4 1 2 q\n",
+              t + d_intro("4", "d = 2,3,4") + kD + e4 + kD, "U2_4"),
+      session("Q5ListsTwoValues", "t 5 4 3 q\n",
+              t + d_intro("5", "d=2 oder d=3") + kD + e3 + kD, "U3_5"),
+      session("Q7ListsTwoValues", "t 7 4 2 q\n",
+              t + d_intro("7", "d=2 oder d=3") + kD + e3 + kD, "U2_7"),
+      session("Q8ListsTwoValues", "t 8 9 3 q\n",
+              t + d_intro("8", "d=2 oder d=3") + kD + e3 + kD, "U3_8"),
+      session("Q9ListsOnlyTwo", "t 9 3 2 q\n",
+              t + d_intro("9", "nur d=2") + kD + e2 + kD, "U2_9"),
+      {"ZeroReturnsToTheMenu", {}, "t 3 0 q\n", t + d_intro("3", "d = 2,3,4") + kD + kMain + kFarewell, "", {}},
+  };
+}
+
+// Every entry of the catalogue, chosen in catalogue order with no file present:
+// each load error names the file the choice selects.
+Session catalogue_session() {
+  const std::vector<std::pair<string, string>> choices = {
+      {"u 2", "P5_2"},         {"u 3", "P5_3"},         {"u 4", "P5_4"},         {"u 5", "P5_5"},
+      {"u 7", "P5_7"},         {"u 8", "P5_8"},         {"u 9", "P5_9"},         {"i 2", "U^-1_2"},
+      {"i 3", "U^-1_3"},       {"i 4", "U^-1_4"},       {"i 5", "U^-1_5"},       {"i 7", "U^-1_7"},
+      {"i 8", "U^-1_8"},       {"i 9", "U^-1_9"},       {"d 2", "Delta~_2"},     {"h 2", "Delta~_2"},
+      {"d 3", "Delta~_3"},     {"d 4", "Delta~_4"},     {"d 5", "Delta~_5"},     {"d 7", "Delta~_7"},
+      {"d 8", "Delta~_8"},     {"d 9", "Delta~_9"},     {"h 3", "h_3"},          {"h 4", "h_4"},
+      {"h 5", "h_5"},          {"h 7", "h_7"},          {"h 8", "h_8"},          {"h 9", "h_9"},
+      {"t 2 2", "U2_2"},       {"t 2 3", "U3_2"},       {"t 2 4", "U4_2"},       {"t 2 5", "U5_2"},
+      {"t 3 2", "U2_3"},       {"t 3 3", "U3_3"},       {"t 3 4", "U4_3"},       {"t 4 2", "U2_4"},
+      {"t 4 3", "U3_4"},       {"t 4 4", "U4_4"},       {"t 5 2", "U2_5"},       {"t 5 3", "U3_5"},
+      {"t 7 2", "U2_7"},       {"t 7 3", "U3_7"},       {"t 8 2", "U2_8"},       {"t 8 3", "U3_8"},
+      {"t 9 2", "U2_9"}};
+  const std::vector<std::pair<string, string>> d_lists = {
+      {"2", "d = 2,3,4,5"}, {"3", "d = 2,3,4"},    {"4", "d = 2,3,4"}, {"5", "d=2 oder d=3"},
+      {"7", "d=2 oder d=3"}, {"8", "d=2 oder d=3"}, {"9", "nur d=2"}};
+  Session s{"EveryChoiceNamesItsFile", {}, "", kStart, "", {}};
+  for (const auto& [words, file] : choices) {
+    s.input += words + "\n";
+    s.out += kAskQ;
+    if (words[0] == 't') {
+      const string q = words.substr(2, 1);
+      for (const auto& [value, list] : d_lists)
+        if (value == q) s.out += d_intro(q, list) + kD;
+    }
+    s.out += "\nLade..." + kMain;
+    s.err += load_error(file);
+  }
+  s.input += "q\n";
+  s.out += kFarewell;
+  return s;
+}
+
+std::vector<Session> load_sessions() {
+  return {
+      {"HAndDWithQ2ShareOneFile",
+       {{"Delta~_2", kExample}},
+       "h 2 h d 2 h q\n",
+       kStart + kAskQ + kLoaded + kRequest + kMain + kAskQ + kRequest + kMain + kFarewell,
+       "",
+       {}},
+      {"SameSeriesTwiceIsReadOnce",
+       {{"P5_2", kExample}},
+       "u 2 h u 2 h q\n",
+       kStart + kAskQ + kLoaded + kRequest + kMain + kAskQ + kRequest + kMain + kFarewell,
+       "",
+       {}},
+      {"MissingFileKeepsTheLoadedSeries",
+       {{"P5_2", kExample}},
+       "u 2 h h 7 u 2 e 7 h q\n",
+       kStart + kAskQ + kLoaded + kRequest + kMain + kAskQ + "\nLade..." + kMain + kAskQ +
+           kRequest + kIntroE + available("7") + kChoice + coefficient("7", kExample7) + kRequest +
+           kMain + kFarewell,
+       load_error("h_7"),
+       {}},
+      {"TruncatedFileForgetsTheLoadedSeries",
+       {{"P5_2", kExample}, {"U^-1_2", kTruncated}},
+       "u 2 h i 2 u 2 e 5 h q\n",
+       kStart + kAskQ + kLoaded + kRequest + kMain + kAskQ + "\nLade..." + kMain + kAskQ +
+           kLoaded + kRequest + kIntroE + available("7") + kChoice +
+           coefficient("5", kExample5) + kRequest + kMain + kFarewell,
+       load_error("U^-1_2"),
+       {}},
+      {"EmptyFileIsALoadError",
+       {{"P5_2", ""}},
+       "u 2 q\n",
+       kStart + kAskQ + "\nLade..." + kMain + kFarewell,
+       load_error("P5_2"),
+       {}},
+      {"SeriesWithoutTermsHasNothingToShow",
+       {{"U2_3", kEmptySeries}},
+       "t 3 2 e b a h q\n",
+       kStart + kQIntro + kQ + d_intro("3", "d = 2,3,4") + kD + kLoaded + kRequest + kAllZero +
+           kRequest + kAllZero + kRequest + kAllZero + kRequest + kMain + kFarewell,
+       "",
+       {}},
+      {"WordsTypedAheadAnswerTheFollowingPrompts",
+       {{"U5_2", kExample}},
+       "t 2 5 e 7 h q\n",
+       kStart + kQIntro + kQ + d_intro("2", "d = 2,3,4,5") + kD + kLoaded + kRequest + kIntroE +
+           available_partial("5", "7") + kChoice + coefficient("7", kExample7) + kRequest + kMain +
+           kFarewell,
+       "",
+       {}},
+  };
+}
+
+// The series P5_2 (the example) loaded; prefix of every request session below.
+const string kRequestStart = kStart + kAskQ + kLoaded + kRequest;
+const string kRequestEnd = kRequest + kMain + kFarewell;
+Session request(string name, string input, string out, string err = "",
+                std::vector<std::pair<string, std::optional<string>>> exported = {},
+                Files extra = {}) {
+  Files files = {{"P5_2", kExample}};
+  files.insert(files.end(), extra.begin(), extra.end());
+  return {std::move(name), std::move(files), "u 2 " + input + " h q\n",
+          kRequestStart + out + kRequestEnd, std::move(err), std::move(exported)};
+}
+
+std::vector<Session> request_sessions() {
+  const string e = kIntroE + available("7") + kChoice;
+  const string b = kIntroB + available("7") + kLower;
+  return {
+      request("MenuTakesFirstLettersOnly", "E H x ende 7",
+              kRequestError + kChoice + kRequestError + kChoice + kRequestError + kChoice + e +
+                  coefficient("7", kExample7)),
+      request("HalloReturnsToTheMainMenu", "hallo u 2 e 5",
+              kMain + kAskQ + kRequest + e + coefficient("5", kExample5)),
+      request("IndexBoundsAreZeroAndD", "e 8 -1 2147483648 7",
+              e + range_error("0", "7") + kChoice + range_error("0", "7") + kChoice +
+                  range_error("0", "7") + kChoice + coefficient("7", kExample7)),
+      request("IndexNumberForms", "e abc e 12abc +5 e -0 e 4",
+              e + zero_coefficient("0") + kRequest + e + range_error("0", "7") + kChoice +
+                  coefficient("5", kExample5) + kRequest + e + zero_coefficient("0") + kRequest + e +
+                  zero_coefficient("4")),
+      request("LowerBoundDAllowsOnlyD", "b 8 -1 7 6 8 7",
+              b + range_error("0", "7") + kLower + range_error("0", "7") + kLower + kUpper +
+                  range_error("7", "7") + kUpper + range_error("7", "7") + kUpper +
+                  coefficient("7", kExample7)),
+      request("EqualBoundsOnAZeroCoefficient", "b 3 3", b + kUpper + zero_coefficient("3")),
+      request("UpperBelowLowerAsksOnlyForTheUpperBound", "b 2 1 4",
+              b + kUpper + range_error("2", "7") + kUpper + kAllZero),
+      request("RangeWithoutStoredTerms", "b 0 4", b + kUpper + kAllZero),
+      request("RangeToTheScreen", "b 0 6 b 3",
+              b + kUpper + kMedium + kChoice + pages_intro("1") + kPagePrompt + "\n" +
+                  term("5", kExample5)),
+      request("RangeEndingAtD", "b 6 7 b 1",
+              b + kUpper + kMedium + kChoice + pages_intro("1") + kPagePrompt + "\n" +
+                  term("7", kExample7)),
+      request("AllGoesStraightToTheMediumMenu", "a x B b 1 5",
+              kMedium + kChoice + kMediumError + kChoice + kMediumError + kChoice + pages_intro("2") +
+                  kPagePrompt + "\n" + term("5", kExample5) + kPagePrompt + "\n" +
+                  term("7", kExample7)),
+      request("AllToAFileReplacesItsContent", "a d out.txt",
+              kMedium + kChoice + kFileName + kSaving + kSaved, "",
+              {{"out.txt", kExampleExport}}, {{"out.txt", string(500, 'x')}}),
+      request("RangeToAFile", "b 0 6 d r.txt",
+              b + kUpper + kMedium + kChoice + kFileName + kSaving + kSaved, "",
+              {{"r.txt", "Anzahl = 1\n\nS^5\nT^2 + 2 T^3\n\n"}}),
+      request("LongFileNameIsUsedWhole", "a d " + string(40, 'n') + ".txt",
+              kMedium + kChoice + kFileName + kSaving + kSaved, "",
+              {{string(40, 'n') + ".txt", kExampleExport}}),
+      request("ExportIntoAMissingDirectoryFails", "a d nowhere/out.txt",
+              kMedium + kChoice + kFileName + kSaving, kSaveError, {{"nowhere/out.txt", std::nullopt}}),
+      request("ExportOntoAFullDeviceFails", "a d /dev/full",
+              kMedium + kChoice + kFileName + kSaving, kSaveError),
+      request("FileNameWithAZeroByteFails", string("a d out\0x", 9),
+              kMedium + kChoice + kFileName + kSaving, kSaveError, {{"out", std::nullopt}}),
+      request("PageSizeStopsAtZero", "a b 0", kMedium + kChoice + pages_intro("2") + kPagePrompt),
+  };
+}
+
+// The availability texts of the kinds, with and without the power prefix.
+std::vector<Session> availability_sessions() {
+  auto one = [](string name, Files files, string words, string text) {
+    return Session{std::move(name), std::move(files), words + " e 0 h q\n",
+                   kStart + kAskQ + kLoaded + kRequest + kIntroE + text + kChoice +
+                       zero_coefficient("0") + kRequest + kMain + kFarewell,
+                   "", {}};
+  };
+  return {
+      one("ProductWithQ3HasAZeroRange", {{"P5_3", kExample}}, "u 3",
+          available("7") + zero_remark("33.034", "118.098")),
+      one("ProductWithQ9HasAZeroRange", {{"P5_9", kExample}}, "u 9",
+          available("7") + zero_remark("441.287.848", "27.894.275.208")),
+      one("DeltaWithQ3ReachesThePower", {{"Delta~_3", ending_at(2187)}}, "d 3", available("3^7 = 2187")),
+      one("DeltaShortOfThePower", {{"Delta~_3", ending_at(2186)}}, "d 3", available("2186")),
+      one("DeltaWithQ2HasNoPrefix", {{"Delta~_2", ending_at(1024)}}, "d 2", available("1024")),
+      one("HWithQ3ReachesOnePowerLess", {{"h_3", ending_at(729)}}, "h 3", available("3^6 = 729")),
+      one("InverseSharesTheTextOfH", {{"U^-1_9", ending_at(729)}}, "i 9", available("9^3 = 729")),
+      one("InverseAtTheDeltaPowerHasNoPrefix", {{"U^-1_4", ending_at(4096)}}, "i 4", available("4096")),
+      one("HWithQ8", {{"h_8", ending_at(512)}}, "h 8", available("8^3 = 512")),
+      {"RangeIntroUsesTheSameText",
+       {{"Delta~_7", ending_at(16807)}},
+       "d 7 b 0 0 h q\n",
+       kStart + kAskQ + kLoaded + kRequest + kIntroB + available("7^5 = 16807") + kLower + kUpper +
+           zero_coefficient("0") + kRequest + kMain + kFarewell,
+       "",
+       {}},
+      {"PartialProductNamesDTwice",
+       {{"U3_4", kExample}},
+       "t 4 3 b 0 7 b 0 h q\n",
+       kStart + kQIntro + kQ + d_intro("4", "d = 2,3,4") + kD + kLoaded + kRequest + kIntroB +
+           available_partial("3", "7") + kLower + kUpper + kMedium + kChoice + pages_intro("2") +
+           kPagePrompt + kRequest + kMain + kFarewell,
+       "",
+       {}},
+  };
+}
+
+// End of input at each prompt ends the dialog as the answer 'q' does.
+std::vector<Session> end_of_input_sessions() {
+  const Files f = {{"P5_2", kExample}};
+  const string loaded = kStart + kAskQ + kLoaded + kRequest;
+  return {
+      {"AtTheMainMenu", {}, "", kStart + kFarewell, "", {}},
+      {"AtTheQPrompt", {}, "u", kStart + kAskQ + kFarewell, "", {}},
+      {"AtTheDPrompt", {}, "t 2\n", kStart + kQIntro + kQ + d_intro("2", "d = 2,3,4,5") + kD + kFarewell, "", {}},
+      {"AtTheRequestMenu", f, "u 2\n", loaded + kFarewell, "", {}},
+      {"AtTheIndexPrompt", f, "u 2 e 9\n", loaded + kIntroE + available("7") + kChoice +
+           range_error("0", "7") + kChoice + kFarewell, "", {}},
+      {"AtTheLowerBound", f, "u 2 b", loaded + kIntroB + available("7") + kLower + kFarewell, "", {}},
+      {"AtTheUpperBound", f, "u 2 b 1", loaded + kIntroB + available("7") + kLower + kUpper + kFarewell, "", {}},
+      {"AtTheMediumMenu", f, "u 2 a", loaded + kMedium + kChoice + kFarewell, "", {}},
+      {"AtTheFileName", f, "u 2 a d", loaded + kMedium + kChoice + kFileName + kFarewell, "", {}},
+      {"AtThePageSize", f, "u 2 a b\n", loaded + kMedium + kChoice + pages_intro("2") + kPagePrompt +
+           kRequest + kFarewell, "", {}},
+  };
+}
+
+class Dialog : public ::testing::TestWithParam<Session> {};
+
+TEST_P(Dialog, Session) {
+  const Session& s = GetParam();
+  ScratchDir dir;
+  for (const auto& [name, bytes] : s.files) dir.write(name, bytes);
+  const RunResult r = run_program(VELKOR_PROGRAM, dir.path(), s.input);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.out, s.out);
+  EXPECT_EQ(r.err, s.err);
+  EXPECT_EQ(r.status, 0);
+  for (const auto& [name, content] : s.exported) EXPECT_EQ(dir.read(name), content) << name;
+}
+
+string session_name(const ::testing::TestParamInfo<Session>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, Dialog, ::testing::ValuesIn(main_menu_sessions()), session_name);
+INSTANTIATE_TEST_SUITE_P(QPrompt, Dialog, ::testing::ValuesIn(q_prompt_sessions()), session_name);
+INSTANTIATE_TEST_SUITE_P(DPrompt, Dialog, ::testing::ValuesIn(d_prompt_sessions()), session_name);
+INSTANTIATE_TEST_SUITE_P(Catalogue, Dialog, ::testing::Values(catalogue_session()), session_name);
+INSTANTIATE_TEST_SUITE_P(Load, Dialog, ::testing::ValuesIn(load_sessions()), session_name);
+INSTANTIATE_TEST_SUITE_P(Request, Dialog, ::testing::ValuesIn(request_sessions()), session_name);
+INSTANTIATE_TEST_SUITE_P(Availability, Dialog, ::testing::ValuesIn(availability_sessions()), session_name);
+INSTANTIATE_TEST_SUITE_P(EndOfInput, Dialog, ::testing::ValuesIn(end_of_input_sessions()), session_name);
+
+// With both streams in one pipe, the error texts stand where the program wrote them:
+// standard output is flushed before each of them.
+TEST(DialogStreams, ErrorTextsAppearInProgramOrder) {
+  ScratchDir dir;
+  dir.write("P5_2", kExample);
+  RunOptions merged;
+  merged.merge_stderr = true;
+  const RunResult r = run_program(VELKOR_PROGRAM, dir.path(), "h 7 u 2 a d nowhere/x h q\n", merged);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.out, kStart + kAskQ + "\nLade..." + load_error("h_7") + kMain + kAskQ + kLoaded +
+                       kRequest + kMedium + kChoice + kFileName + kSaving + kSaveError + kRequest + kMain +
+                       kFarewell);
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace dialog_test

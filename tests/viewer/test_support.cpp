@@ -1,0 +1,139 @@
+#include "test_support.h"
+
+#include <stdlib.h>  // mkdtemp
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+namespace test_support {
+
+velkor::TPoly make_tpoly(const Terms& terms) {
+  std::vector<ulong> e;
+  std::vector<byte> k;
+  for (const auto& [c, x] : terms) {
+    k.push_back(c);
+    e.push_back(x);
+  }
+  return velkor::TPoly(static_cast<std::uint16_t>(terms.size()), e.data(), k.data());
+}
+
+velkor::SPoly make_spoly(const Series& series) {
+  const auto n = static_cast<std::uint16_t>(series.size());
+  std::vector<ulong> e;
+  std::unique_ptr<velkor::TPoly[]> k(new velkor::TPoly[n]);
+  for (std::size_t i = 0; i < n; ++i) {
+    e.push_back(series[i].s_exponent);
+    k[i] = make_tpoly(series[i].coefficient);
+  }
+  return velkor::SPoly(n, e.data(), k.get());
+}
+
+namespace {
+
+void put16(std::string& out, std::size_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put32(std::string& out, ulong v) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+}  // namespace
+
+std::string encode(const Series& series) {
+  std::string out;
+  put16(out, series.size());
+  for (const auto& term : series) put32(out, term.s_exponent);
+  for (const auto& term : series) {
+    put16(out, term.coefficient.size());
+    for (const auto& t : term.coefficient) put32(out, t.second);
+    for (const auto& t : term.coefficient) out += static_cast<char>(t.first);
+  }
+  return out;
+}
+
+const Series& worked_example() {
+  static const Series series = {{5, {{1, 2}, {2, 3}}}, {7, {{1, 0}}}};
+  return series;
+}
+
+std::string worked_example_bytes() {
+  const unsigned char bytes[] = {0x02, 0x00, 0x05, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,
+                                 0x02, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+                                 0x01, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+  return std::string(std::begin(bytes), std::end(bytes));
+}
+
+std::string describe(const velkor::TPoly& p) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < p.Anzahl; ++i) {
+    if (i > 0) out += ", ";
+    out += std::to_string(p.koeff[i]) + "*T^" + std::to_string(p.exp[i]);
+  }
+  return out + "]";
+}
+
+std::string describe(const velkor::SPoly& s) {
+  std::string out = std::to_string(s.Anzahl) + " terms:";
+  for (std::size_t i = 0; i < s.Anzahl; ++i)
+    out += " S^" + std::to_string(s.exp[i]) + " " + describe(s.koeff[i]);
+  return out;
+}
+
+std::string text_form(const velkor::TPoly& p) {
+  std::ostringstream out;
+  out << p;
+  return out.str();
+}
+
+std::string exactly(const std::string& text) {
+  std::string re = "^";
+  for (char c : text) {
+    if (std::string(".[]{}()\\*+?^$|").find(c) != std::string::npos) re += '\\';
+    re += c;
+  }
+  return re + "$";
+}
+
+Console::Console(const std::string& input)
+    : in_(input), old_in_(std::cin.rdbuf(in_.rdbuf())), old_out_(std::cout.rdbuf(out_.rdbuf())) {}
+
+Console::~Console() {
+  std::cin.rdbuf(old_in_);
+  std::cout.rdbuf(old_out_);
+  std::cin.clear();  // end of the scripted input must not carry over to the next test
+}
+
+std::string Console::rest_of_input() {
+  return std::string(std::istreambuf_iterator<char>(in_.rdbuf()), {});
+}
+
+void TempDirTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velkor-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  dir_ = pattern;
+}
+
+void TempDirTest::TearDown() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string TempDirTest::write_file(const std::string& name, const std::string& bytes) const {
+  const std::string file = path(name);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  EXPECT_TRUE(out) << "cannot write " << file;
+  return file;
+}
+
+std::string TempDirTest::read_file(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace test_support
