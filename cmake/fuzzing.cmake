@@ -10,6 +10,8 @@ if(NOT VELKOR_SANITIZE)
 endif()
 
 set(VELKOR_FUZZ_SECONDS 60 CACHE STRING "Length of each fuzz run that ctest starts, in seconds")
+set(VELKOR_FUZZ_CORPUS_DIR ${PROJECT_SOURCE_DIR}/fuzz/corpus-work CACHE PATH
+    "Working corpus of the fuzz runs: seeds are written there, new inputs kept")
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -20,34 +22,36 @@ function(velkor_instrument_for_fuzzing)
   endforeach()
 endfunction()
 
-# velkor_add_fuzzer(NAME SOURCE LIBS <libs...> SEEDS <seed dir> [DICT <file>])
-# builds the fuzzer NAME and registers the bounded ctest run fuzz_NAME (label
-# "fuzz"): VELKOR_FUZZ_SECONDS seconds, any crash, leak, UB report or a run longer
-# than 10 s fails it. New inputs go to a working corpus in the build tree,
-# findings to fuzz-artifacts/ there.
+# velkor_add_fuzzer(NAME SOURCE <file> LIBS <libs...> [DICT <file>]) builds the
+# fuzzer NAME and registers the bounded ctest run fuzz_NAME (label "fuzz") on the
+# working corpus VELKOR_FUZZ_CORPUS_DIR/NAME, which the setup test fuzz_NAME_seeds
+# fills from fuzz/make-seed-corpus first. Any crash, leak, UB report, an input
+# running longer than 10 s or taking more than 2 GB fails the run; the input that
+# did it goes to fuzz-artifacts/NAME/ in the build tree.
 function(velkor_add_fuzzer name)
-  cmake_parse_arguments(F "" "SOURCE;SEEDS;DICT" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SOURCE;DICT" "LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCE})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 
-  set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
-  set(artifacts ${CMAKE_BINARY_DIR}/fuzz-artifacts/)
+  set(work ${VELKOR_FUZZ_CORPUS_DIR}/${name})
+  set(artifacts ${CMAKE_BINARY_DIR}/fuzz-artifacts/${name})
+  file(MAKE_DIRECTORY ${artifacts})
   math(EXPR run_limit "${VELKOR_FUZZ_SECONDS} + 120")
   set(dict_option "")
   if(F_DICT)
     set(dict_option -dict=${F_DICT})
   endif()
+  add_test(NAME fuzz_${name}_seeds
+           COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/fuzz/make-seed-corpus ${name} ${work})
+  set_tests_properties(fuzz_${name}_seeds PROPERTIES LABELS fuzz FIXTURES_SETUP fuzz_seeds_${name})
   add_test(NAME fuzz_${name}
-           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
                    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
                    $<TARGET_FILE:${name}> -max_total_time=${VELKOR_FUZZ_SECONDS} -timeout=10
-                   -print_final_stats=1 -artifact_prefix=${artifacts} ${dict_option}
-                   ${work} ${F_SEEDS})
-  set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz
-                       TIMEOUT ${run_limit} FIXTURES_REQUIRED fuzz_dirs_${name})
-  # The corpus folders must exist before libFuzzer starts.
-  add_test(NAME fuzz_${name}_dirs COMMAND ${CMAKE_COMMAND} -E make_directory ${work} ${artifacts})
-  set_tests_properties(fuzz_${name}_dirs PROPERTIES LABELS fuzz FIXTURES_SETUP fuzz_dirs_${name})
+                   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=${artifacts}/
+                   ${dict_option} ${work})
+  set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT ${run_limit}
+                       FIXTURES_REQUIRED fuzz_seeds_${name})
 endfunction()

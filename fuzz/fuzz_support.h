@@ -57,6 +57,9 @@ class Redirect {
 // scratch files must always be writable).
 void write_file(const std::string& name, const std::string& bytes);
 
+// Whole content of a file; false when it cannot be opened or read.
+bool read_file(const std::string& name, std::string& bytes);
+
 }  // namespace fuzz_support
 
 #endif

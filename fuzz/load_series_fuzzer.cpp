@@ -40,9 +40,10 @@ Files& files() {
   return instance;
 }
 
-// Page answers: a refused negative size, a page of one term, then all the rest.
+// Page answers: a refused negative size, a page of one term, then pages of the
+// largest size until the range end, which 65535 terms reach at the latest.
 void show_range(const SPoly& s, std::uint16_t position, ulong og) {
-  std::istringstream answers("-1 1 32767");
+  std::istringstream answers("-1 1 32767 32767 32767");
   Redirect in(std::cin, answers.rdbuf());
   s.Ausgabe_auf_Bildschirm(position, og);
 }
