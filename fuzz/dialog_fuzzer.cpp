@@ -4,9 +4,6 @@
 // replace one another. '/' in the input becomes '_', so that a file name is a
 // single name inside the scratch folder ("." and ".." are folders and fail to
 // open). The dialog ends at the end of the input, so every run ends.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,23 +16,23 @@
 #include <vector>
 
 #include "dialog_harness.h"
-#include "fuzz_support.h"
+#include "dialog_texts.h"
+#include "in_process.h"
 #include "velkor.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using dialog_test::series_file;
-using fuzz_support::Redirect;
+using dialog_test::StreamRedirect;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 Files data_files() {
-  const std::string example = series_file({{5, {{2, 1}, {3, 2}}}, {7, {{0, 1}}}});
   return {
-      {"P5_2", example},
-      {"U^-1_2", example.substr(0, example.size() - 1)},  // ends inside the last record
-      {"U2_3", series_file({})},                           // no terms
+      {"P5_2", dialog_test::kExample},
+      {"U^-1_2", dialog_test::kTruncated},
+      {"U2_3", dialog_test::kEmptySeries},
       // unsorted S-exponents, the last one a power of 3
       {"Delta~_3", series_file({{9, {{0, 1}}}, {2, {{4, 3}}}, {3, {{1, 1}}}, {2187, {{1, 2}}}})},
       // records without terms, zero and repeated T-exponents, zero bytes
@@ -52,7 +49,7 @@ Files data_files() {
 const char* const kFolderUnderACatalogueName = "h_4";
 
 struct Scene {
-  fuzz_support::Scratch_folder folder;
+  dialog_test::ScratchDir folder;
   Files files = data_files();
 };
 
@@ -73,30 +70,10 @@ void reset(const Scene& s) {
     if (!kept) extra.push_back(entry.path());
   }
   for (const auto& p : extra) fs::remove_all(p);
-  std::string present;
   for (const auto& [name, bytes] : s.files)
-    if (!fuzz_support::read_file(s.folder.file(name), present) || present != bytes)
-      fuzz_support::write_file(s.folder.file(name), bytes);
+    if (s.folder.read(name) != bytes) s.folder.write(name, bytes);
   fs::create_directory(s.folder.path() / kFolderUnderACatalogueName);
 }
-
-// Runs in folder for one scope and then returns to where the fuzzer was started,
-// so that its relative corpus and artifact paths keep working.
-class Working_folder {
- public:
-  explicit Working_folder(const fs::path& folder) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
-    if (saved_ < 0 || ::chdir(folder.c_str()) != 0) std::abort();
-  }
-  ~Working_folder() {
-    if (::fchdir(saved_) != 0) std::abort();
-    ::close(saved_);
-  }
-  Working_folder(const Working_folder&) = delete;
-  Working_folder& operator=(const Working_folder&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 
@@ -107,11 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::replace(input.begin(), input.end(), '/', '_');
 
   std::istringstream answers(input);
-  fuzz_support::Null_buffer null;
-  Redirect in(std::cin, answers.rdbuf());
-  Redirect out(std::cout, &null);
-  Redirect err(std::cerr, &null);
-  Working_folder here(s.folder.path());
+  dialog_test::NullBuffer null;
+  StreamRedirect in(std::cin, answers.rdbuf());
+  StreamRedirect out(std::cout, &null);
+  StreamRedirect err(std::cerr, &null);
+  // Returns to the starting folder afterwards, so that the fuzzer's relative corpus
+  // and artifact paths keep working.
+  dialog_test::WorkingDirectory here(s.folder.path());
   if (velkor::Dialog() != 0) std::abort();
   return 0;
 }

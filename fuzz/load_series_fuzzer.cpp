@@ -12,27 +12,24 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "dialog_harness.h"
+#include "dialog_texts.h"
+#include "in_process.h"
 #include "vel_cls.h"
 
 namespace {
 
-using fuzz_support::Redirect;
+using dialog_test::StreamRedirect;
 using velkor::SPoly;
 using velkor::ulong;
 
-// The worked example of the file layout: S^5 (T^2 + 2 T^3) + S^7 (1).
-const std::string example_series("\x02\x00\x05\x00\x00\x00\x07\x00\x00\x00"
-                                 "\x02\x00\x02\x00\x00\x00\x03\x00\x00\x00\x01\x02"
-                                 "\x01\x00\x00\x00\x00\x00\x01",
-                                 29);
-
 struct Files {
-  fuzz_support::Scratch_folder folder;
-  std::string input = folder.file("input");
-  std::string example = folder.file("example");
-  std::string export_file = folder.file("export.txt");
-  Files() { fuzz_support::write_file(example, example_series); }
+  dialog_test::ScratchDir folder;
+  std::string input = (folder.path() / "input").string();
+  std::string example = (folder.path() / "example").string();
+  std::string export_file = (folder.path() / "export.txt").string();
+  // The series every input replaces.
+  Files() { folder.write("example", dialog_test::kExample); }
 };
 
 Files& files() {
@@ -44,7 +41,7 @@ Files& files() {
 // largest size until the range end, which 65535 terms reach at the latest.
 void show_range(const SPoly& s, std::uint16_t position, ulong og) {
   std::istringstream answers("-1 1 32767 32767 32767");
-  Redirect in(std::cin, answers.rdbuf());
+  StreamRedirect in(std::cin, answers.rdbuf());
   s.Ausgabe_auf_Bildschirm(position, og);
 }
 
@@ -91,10 +88,10 @@ void exercise(SPoly& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Files& f = files();
-  fuzz_support::write_file(f.input, std::string(reinterpret_cast<const char*>(data), size));
+  f.folder.write("input", std::string(reinterpret_cast<const char*>(data), size));
 
-  fuzz_support::Null_buffer null;
-  Redirect out(std::cout, &null);
+  dialog_test::NullBuffer null;
+  StreamRedirect out(std::cout, &null);
 
   SPoly s;
   if (s.Laden_aus_Datei(f.example.c_str()) != 1) std::abort();
