@@ -8,129 +8,15 @@
 #include <vector>
 
 #include "dialog_harness.h"
+#include "dialog_texts.h"
 
 namespace dialog_test {
 namespace {
 
 using std::string;
 
-// ---- The program's texts, written out as the user sees them ----
+// ---- Fixtures: small series data files (the example is in dialog_texts.h) ----
 
-const string kBanner =
-    "\n                 VELKORUSTA\n\n"
-    "Dieses Programm dient zum Betrachten der Koeffizienten\n"
-    "einiger Potenzreihen, die im Rahmen meiner Diplomarbeit\n"
-    "   KASTORMELINDE\n"
-    "berechnet wurden.\n"
-    "Die Ausgabe kann sowohl auf dem Bildschirm als auch in\n"
-    "eine Textdatei erfolgen.\n";
-const string kMainMenu =
-    "\n\nBitte wählen Sie\n\n"
-    " 'u' für die Produktfunktion U,\n"
-    " 't' für eines der Teilprodukte Ud,\n"
-    " 'i' für die Inverse U^-1,\n"
-    " 'h' für die Funkion h = U^(q2-1),\n"
-    " 'd' für die Diskriminantenfunktion Delta~ = U^(q2-1)(q-1),\n"
-    " 'q' zum Verlassen des Programms.\n\n";
-const string kChoice = "Ihre Wahl ? ";
-const string kMainMenuError = "\nBitte nur 'u', 't', 'i', 'h', 'd' oder 'q' eingeben!\n\n";
-const string kFarewell = "\n\nAuf Wiedersehen!\n\n";
-
-const string kQIntro =
-    "\n\nBitte wählen Sie den gewünschten Wert für\n"
-    "die Primzahlpotenz q oder 0 zur Rückkehr ins\n"
-    "Hauptmenü. Verfügbar sind q = 2,3,4,5,7,8,9.\n\n";
-const string kQ = "q = ";
-const string kQError = "\nBitte nur einen der Werte 0,2,3,4,5,7,8,9 eingeben!\n\n";
-
-string d_intro(const string& q, const string& list) {
-  return "\n\nBitte wählen Sie den Wert d. Für q = " + q + " ist\n" + list + " möglich.\n" +
-         "(0 zur Rückkehr ins Hauptmenü.)\n\n";
-}
-const string kD = "d = ";
-
-const string kLoaded = "\nLade...\n";
-string load_error(const string& name) {
-  return "\nFehler beim Laden der Datei '" + name + "' !\n\n";
-}
-
-const string kRequestMenu =
-    "\n\nMöchten Sie einen einzelnen Koeffizienten ('e'),\n"
-    "einen Bereich von Koeffizienten ('b') oder alle\n"
-    "verfügbaren Koeffizienten ('a') ausgeben lassen ?\n"
-    "('h' zur Rückkehr ins Hauptmenü.)\n\n";
-const string kRequestError = "\nBitte nur 'e', 'b', 'a' oder 'h' eingeben!\n\n";
-const string kIntroE =
-    "\n\nBitte wählen Sie den Index des gewünschten\n"
-    "Koeffizienten. Verfügbar sind ";
-const string kIntroB =
-    "\n\nBitte wählen Sie Unter- und Obergrenze des\n"
-    "gewünschten Bereichs. Verfügbar sind ";
-string available(const string& last) {
-  return "die\nKoeffizienten mit Index von 0 bis " + last + ".\n\n";
-}
-string zero_remark(const string& from, const string& to) {
-  return "(Bemerkung: Alle Koeffizienten von " + from + "\nbis " + to + " sind Null.)\n\n";
-}
-string available_partial(const string& d, const string& D) {
-  return "alle\nKoeffizienten von U" + d + ", der Grad von U" + d + " beträgt\n" + D + ".\n\n";
-}
-string range_error(const string& from, const string& to) {
-  return "\nBitte nur Werte zwischen " + from + " und " + to + " eingeben!\n\n";
-}
-const string kLower = "Untergrenze = ";
-const string kUpper = "Obergrenze  = ";
-const string kAllZero = "\nAlle Koeffizienten in diesem Bereich sind Null!\n";
-
-const string kMedium =
-    "\n\nSollen die Daten auf dem Bildschirm ('b') oder in\n"
-    "eine Datei ('d') ausgegeben werden ?\n\n";
-const string kMediumError = "\nBitte nur 'b' oder 'd' eingeben!\n\n";
-const string kFileName =
-    "\n\nBitte geben Sie den Dateinamen (evtl. mit Pfad-\n"
-    "angaben) ein. Erlaubt sind bis zu 30 Zeichen.\n\n"
-    "Dateiname = ";
-const string kSaving = "Speichere...";
-const string kSaved = "\nDatei gespeichert.\n\n";
-const string kSaveError = "\nFehler beim Speichern der Datei!\n\n";
-
-string coefficient(const string& exponent, const string& text) {
-  return "\nDer Koeffizient bei S^" + exponent + " ist :\n" + text + "\n";
-}
-string zero_coefficient(const string& exponent) {
-  return "\nDer Koeffizient bei S^" + exponent + " ist Null.\n";
-}
-string pages_intro(const string& count) {
-  return "\n\nIn diesem Bereich befinden sich " + count + " nichttriviale\n" +
-         "Koeffizienten. Geben Sie zum Anzeigen jeweils\n" +
-         "eine natürliche Zahl n ein, um die nächsten n\n" +
-         "Koeffizienten anzuzeigen, oder 0 zum Abbrechen.\n\n";
-}
-const string kPagePrompt = "\n> ";
-string term(const string& exponent, const string& text) {
-  return "S^" + exponent + "\n" + text + "\n\n";
-}
-
-// ---- Pieces of sessions ----
-
-const string kStart = kBanner + kMainMenu + kChoice;
-// Back at the main menu, waiting for the letter.
-const string kMain = kMainMenu + kChoice;
-// The request menu, waiting for the answer.
-const string kRequest = kRequestMenu + kChoice;
-// The q prompt after a letter other than 't'.
-const string kAskQ = kQIntro + kQ;
-
-// ---- Fixtures: small series data files ----
-
-// S^5 (T^2 + 2 T^3) + S^7 (1); the last index D is 7.
-const string kExample = series_file({{5, {{2, 1}, {3, 2}}}, {7, {{0, 1}}}});
-const string kExample5 = "T^2 + 2 T^3";
-const string kExample7 = "1";
-const string kExampleExport = "Anzahl = 2\n\nS^5\nT^2 + 2 T^3\n\nS^7\n1\n\n";
-// Ends inside the last coefficient record.
-const string kTruncated = kExample.substr(0, kExample.size() - 1);
-const string kEmptySeries = series_file({});
 // A series whose last index is the given power.
 string ending_at(std::uint32_t last) { return series_file({{1, {{0, 1}}}, {last, {{1, 2}}}}); }
 
