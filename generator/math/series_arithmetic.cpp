@@ -20,7 +20,7 @@ class DenseRow {
   void add_poly(const SparseTPoly& a) {
     if (a.empty()) return;
     if (a.back().exponent >= kDenseCells) {
-      far_.add_poly(a);
+      far_.add_poly(a, static_cast<int>(p_));
       return;
     }
     cover(a.front().exponent, a.back().exponent, p_ - 1);
