@@ -81,9 +81,20 @@ class TTermAccumulator {
   std::uint64_t bound_ = 0;
 };
 
-// Conversions to and from the hand-off type.
+// The T-exponent range and the number of term products of a sum of products, to be
+// announced to a TTermAccumulator before the sum.
+struct ProductSpan {
+  std::uint64_t low = ~std::uint64_t{0}, high = 0, terms = 0;
+  void include(const SparseTPoly& a, const SparseTPoly& b);  // a * b; no-op if one is empty
+  void include(const SparseTPoly& a);
+  void announce_to(TTermAccumulator& sum) const { sum.expect_range(low, high, terms); }
+};
+
+// Conversions to and from the hand-off types (the exponents of S must fit 32 bits).
 TPolynomial to_tpolynomial(const SparseTPoly& c);
 SparseTPoly from_tpolynomial(const TPolynomial& c);
+Series to_series(const SparsePolynomial& poly);
+SparsePolynomial from_series(const Series& series);
 
 }  // namespace vgen
 
