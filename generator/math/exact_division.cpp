@@ -1,5 +1,6 @@
 #include "exact_division.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 

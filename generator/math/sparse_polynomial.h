@@ -59,6 +59,7 @@ class TTermAccumulator {
   void add_poly(const SparseTPoly& a, int p);
   // The sum of everything added since the last take, reduced mod p; clears.
   SparseTPoly take(int p);
+  // Nothing added and no window announced since the last take.
   bool empty() const { return pending_.empty() && width_ == 0; }
 
  private:
@@ -66,7 +67,8 @@ class TTermAccumulator {
     std::uint32_t exponent;
     std::uint32_t coefficient;  // not yet reduced, below p^2
   };
-  // Whether [low, high] fits the window and `growth` more keeps its counters from wrapping.
+  // Whether [low, high] fits the window and `growth` more keeps its counters from wrapping
+  // (reducing them first if that makes room).
   bool fits_window(std::uint64_t low, std::uint64_t high, std::uint64_t growth, int p);
   SparseTPoly take_window(int p);
   SparseTPoly take_pending(int p);
