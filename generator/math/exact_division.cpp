@@ -1,5 +1,6 @@
 #include "exact_division.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -51,18 +52,11 @@ class QuotientSeries {
     const SparseTPoly* a_n = nullptr;
     if (next_dividend_ < dividend_.size() && dividend_[next_dividend_].exponent == n)
       a_n = &dividend_[next_dividend_++].coefficient;
-    // The T-exponent range and the term count of the sum, to let it be summed densely.
-    std::uint64_t low = kNone, high = 0, terms = 0;
-    if (a_n) low = a_n->front().exponent, high = a_n->back().exponent, terms = a_n->size();
-    for (std::size_t b = 0; b < minus_divisor_.size(); ++b) {
-      if (!reaches(b, n)) continue;
-      const SparseTPoly& x = minus_divisor_[b].coefficient;
-      const SparseTPoly& y = quotient_[cursor_[b]].coefficient;
-      low = std::min<std::uint64_t>(low, std::uint64_t{x.front().exponent} + y.front().exponent);
-      high = std::max<std::uint64_t>(high, std::uint64_t{x.back().exponent} + y.back().exponent);
-      terms += x.size() * y.size();
-    }
-    sum_.expect_range(low, high, terms);
+    ProductSpan span;
+    if (a_n) span.include(*a_n);
+    for (std::size_t b = 0; b < minus_divisor_.size(); ++b)
+      if (reaches(b, n)) span.include(minus_divisor_[b].coefficient, quotient_[cursor_[b]].coefficient);
+    span.announce_to(sum_);
     if (a_n) sum_.add_poly(*a_n, p_);
     for (std::size_t b = 0; b < minus_divisor_.size(); ++b) {
       if (!reaches(b, n)) continue;

@@ -6,10 +6,11 @@
 
 namespace vgen {
 
-// The quotient dividend / divisor when the division is exact, found as the power
-// series quotient up to deg dividend - deg divisor; costs a product per pair of
-// quotient and divisor terms, so it pays when the divisor is sparse. The divisor's
-// constant term must be 1 (std::invalid_argument otherwise, also for a non-empty dividend of lower degree);
+// The quotient dividend / divisor when the division is exact (the remainder is not
+// checked), found as the power series quotient up to deg dividend - deg divisor, one
+// power of S at a time; costs a product per pair of quotient and divisor terms, so it
+// pays when the divisor is sparse. Throws std::invalid_argument unless the divisor's
+// constant term is 1, and for a non-empty dividend of lower degree than the divisor;
 // an empty dividend gives an empty quotient.
 SparsePolynomial divide_exactly(const SparsePolynomial& dividend, const SparsePolynomial& divisor,
                                 int p);

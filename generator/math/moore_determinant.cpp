@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <limits>
 
 #include "carlitz.h"
 
@@ -28,21 +27,6 @@ std::uint64_t largest_rest(const std::vector<std::uint64_t>& q_power, int first_
   for (int j = 0; j <= d; ++j)
     if (!(mask >> j & 1u)) sum += q_power[row++ + j];
   return sum;
-}
-
-// Tells the accumulator the T-range of the products pieces[begin, end).
-void announce_range(TTermAccumulator& sum, const std::vector<Contribution>& pieces,
-                    std::size_t begin, std::size_t end) {
-  std::uint64_t low = std::numeric_limits<std::uint64_t>::max(), high = 0, terms = 0;
-  for (std::size_t i = begin; i < end; ++i) {
-    const SparseTPoly& a = *pieces[i].multiplier;
-    const SparseTPoly& b = *pieces[i].source;
-    if (a.empty()) continue;
-    low = std::min<std::uint64_t>(low, std::uint64_t{a.front().exponent} + b.front().exponent);
-    high = std::max<std::uint64_t>(high, std::uint64_t{a.back().exponent} + b.back().exponent);
-    terms += a.size() * b.size();
-  }
-  sum.expect_range(low, high, terms);
 }
 
 }  // namespace
@@ -91,7 +75,9 @@ std::vector<SparsePolynomial> moore_determinants(int q, int p, int d, std::uint6
         const std::uint64_t e = pieces[i].exponent;
         std::size_t end = i;
         while (end < pieces.size() && pieces[end].exponent == e) ++end;
-        announce_range(sum, pieces, i, end);
+        ProductSpan span;
+        for (std::size_t k = i; k < end; ++k) span.include(*pieces[k].multiplier, *pieces[k].source);
+        span.announce_to(sum);
         for (; i < end; ++i) sum.add_product(*pieces[i].multiplier, *pieces[i].source, p);
         SparseTPoly coefficient = sum.take(p);
         if (!coefficient.empty()) minor.push_back({e, std::move(coefficient)});

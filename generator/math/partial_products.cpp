@@ -9,6 +9,8 @@
 namespace vgen {
 namespace {
 
+constexpr std::uint64_t kWhole = std::numeric_limits<std::uint64_t>::max();  // no truncation
+
 // The characteristic of F_q; throws unless q is a prime power in 2..255.
 int characteristic_of(int q) {
   if (q < 2 || q > 255) throw std::invalid_argument("q must be a prime power below 256");
@@ -52,30 +54,15 @@ int checked_characteristic(int q, int d) {
 }
 
 // P_d(S) from the Moore determinant Delta_d = x^top P_d(S), S = x^-(q-1), kept up to S^last.
-Series to_s_series(const SparsePolynomial& delta, int q, int d, std::uint64_t last) {
+SparsePolynomial in_powers_of_s(SparsePolynomial delta, int q, int d, std::uint64_t last) {
   const std::uint64_t top = moore_degree(q, d);
-  Series series;
+  SparsePolynomial series;
   for (auto t = delta.rbegin(); t != delta.rend(); ++t) {
     const std::uint64_t n = (top - t->exponent) / (q - 1);
     if (n > last) break;
-    series.push_back({static_cast<std::uint32_t>(n), to_tpolynomial(t->coefficient)});
+    series.push_back({n, std::move(t->coefficient)});
   }
   return series;
-}
-
-SparsePolynomial to_sparse(const Series& series) {
-  SparsePolynomial result;
-  result.reserve(series.size());
-  for (const SeriesTerm& t : series) result.push_back({t.power, from_tpolynomial(t.coefficient)});
-  return result;
-}
-
-Series to_series(const SparsePolynomial& poly) {
-  Series result;
-  result.reserve(poly.size());
-  for (const SparseTerm& t : poly)
-    result.push_back({static_cast<std::uint32_t>(t.exponent), to_tpolynomial(t.coefficient)});
-  return result;
 }
 
 void announce(const StageReport& report, const char* stage) {
@@ -87,18 +74,17 @@ void announce(const StageReport& report, const char* stage) {
 Series partial_product(int q, int d, const StageReport& report) {
   const int p = checked_characteristic(q, d);
   announce(report, "Moore determinant");
-  const auto delta = moore_determinants(q, p, d);
-  return to_s_series(delta[d], q, d, std::numeric_limits<std::uint64_t>::max());
+  auto delta = moore_determinants(q, p, d);
+  return to_series(in_powers_of_s(std::move(delta[d]), q, d, kWhole));
 }
 
 Series partial_factor(int q, int d, const StageReport& report) {
   const int p = checked_characteristic(q, d);
   if (d == 0) return {SeriesTerm{0, TPolynomial{{0}, {1}}}};
   announce(report, "Moore determinant");
-  const auto delta = moore_determinants(q, p, d);
-  const auto all = std::numeric_limits<std::uint64_t>::max();
-  const SparsePolynomial p_d = to_sparse(to_s_series(delta[d], q, d, all));
-  const SparsePolynomial p_d_1 = to_sparse(to_s_series(delta[d - 1], q, d - 1, all));
+  auto delta = moore_determinants(q, p, d);
+  const SparsePolynomial p_d = in_powers_of_s(std::move(delta[d]), q, d, kWhole);
+  const SparsePolynomial p_d_1 = in_powers_of_s(std::move(delta[d - 1]), q, d - 1, kWhole);
   announce(report, "exact division");
   return to_series(divide_exactly(p_d, p_d_1, p));
 }
@@ -114,8 +100,8 @@ Series product_function(int q, std::uint64_t last_power, const StageReport& repo
   announce(report, "Moore determinant");
   const std::uint64_t top = moore_degree(q, d);
   const std::uint64_t span = last_power * (q - 1);
-  const auto delta = moore_determinants(q, p, d, top > span ? top - span : 0);
-  return to_s_series(delta[d], q, d, last_power);
+  auto delta = moore_determinants(q, p, d, top > span ? top - span : 0);
+  return to_series(in_powers_of_s(std::move(delta[d]), q, d, last_power));
 }
 
 }  // namespace vgen

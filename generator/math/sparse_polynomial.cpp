@@ -192,6 +192,20 @@ SparseTPoly TTermAccumulator::take_pending(int p) {
   return result;
 }
 
+void ProductSpan::include(const SparseTPoly& a, const SparseTPoly& b) {
+  if (a.empty() || b.empty()) return;
+  low = std::min<std::uint64_t>(low, std::uint64_t{a.front().exponent} + b.front().exponent);
+  high = std::max<std::uint64_t>(high, std::uint64_t{a.back().exponent} + b.back().exponent);
+  terms += a.size() * b.size();
+}
+
+void ProductSpan::include(const SparseTPoly& a) {
+  if (a.empty()) return;
+  low = std::min<std::uint64_t>(low, a.front().exponent);
+  high = std::max<std::uint64_t>(high, a.back().exponent);
+  terms += a.size();
+}
+
 TPolynomial to_tpolynomial(const SparseTPoly& c) {
   TPolynomial result;
   result.exponents.reserve(c.size());
@@ -208,6 +222,21 @@ SparseTPoly from_tpolynomial(const TPolynomial& c) {
   result.reserve(c.exponents.size());
   for (std::size_t i = 0; i < c.exponents.size(); ++i)
     result.push_back({c.exponents[i], c.coefficients[i]});
+  return result;
+}
+
+Series to_series(const SparsePolynomial& poly) {
+  Series result;
+  result.reserve(poly.size());
+  for (const SparseTerm& t : poly)
+    result.push_back({static_cast<std::uint32_t>(t.exponent), to_tpolynomial(t.coefficient)});
+  return result;
+}
+
+SparsePolynomial from_series(const Series& series) {
+  SparsePolynomial result;
+  result.reserve(series.size());
+  for (const SeriesTerm& t : series) result.push_back({t.power, from_tpolynomial(t.coefficient)});
   return result;
 }
 

@@ -59,6 +59,7 @@ class TTermAccumulator {
   void add_poly(const SparseTPoly& a, int p);
   // The sum of everything added since the last take, reduced mod p; clears.
   SparseTPoly take(int p);
+  // Nothing added and no window announced since the last take.
   bool empty() const { return pending_.empty() && width_ == 0; }
 
  private:
@@ -66,7 +67,8 @@ class TTermAccumulator {
     std::uint32_t exponent;
     std::uint32_t coefficient;  // not yet reduced, below p^2
   };
-  // Whether [low, high] fits the window and `growth` more keeps its counters from wrapping.
+  // Whether [low, high] fits the window and `growth` more keeps its counters from wrapping
+  // (reducing them first if that makes room).
   bool fits_window(std::uint64_t low, std::uint64_t high, std::uint64_t growth, int p);
   SparseTPoly take_window(int p);
   SparseTPoly take_pending(int p);
@@ -81,9 +83,20 @@ class TTermAccumulator {
   std::uint64_t bound_ = 0;
 };
 
-// Conversions to and from the hand-off type.
+// The T-exponent range and the number of term products of a sum of products, to be
+// announced to a TTermAccumulator before the sum.
+struct ProductSpan {
+  std::uint64_t low = ~std::uint64_t{0}, high = 0, terms = 0;
+  void include(const SparseTPoly& a, const SparseTPoly& b);  // a * b; no-op if one is empty
+  void include(const SparseTPoly& a);
+  void announce_to(TTermAccumulator& sum) const { sum.expect_range(low, high, terms); }
+};
+
+// Conversions to and from the hand-off types (the exponents of S must fit 32 bits).
 TPolynomial to_tpolynomial(const SparseTPoly& c);
 SparseTPoly from_tpolynomial(const TPolynomial& c);
+Series to_series(const SparsePolynomial& poly);
+SparsePolynomial from_series(const Series& series);
 
 }  // namespace vgen
 

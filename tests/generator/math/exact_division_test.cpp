@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <stdexcept>
 
@@ -12,19 +13,6 @@
 namespace {
 
 using vgen::SparsePolynomial;
-
-SparsePolynomial to_sparse(const vgen::Series& s) {
-  SparsePolynomial result;
-  for (const auto& t : s) result.push_back({t.power, vgen::from_tpolynomial(t.coefficient)});
-  return result;
-}
-
-vgen::Series to_series(const SparsePolynomial& s) {
-  vgen::Series result;
-  for (const auto& t : s)
-    result.push_back({static_cast<std::uint32_t>(t.exponent), vgen::to_tpolynomial(t.coefficient)});
-  return result;
-}
 
 // Terms at S^0, S^gap, S^2gap, ..., with constant term 1 if one_first; T-exponents up to t_range.
 vgen::Series random_series(std::mt19937& rng, int p, int terms, std::uint32_t gap,
@@ -52,6 +40,8 @@ struct DivisionCase {
   std::uint32_t quotient_gap, divisor_gap, t_range;
 };
 
+void PrintTo(const DivisionCase& c, std::ostream* os) { *os << c.name; }
+
 class ExactDivision : public testing::TestWithParam<DivisionCase> {};
 
 TEST_P(ExactDivision, RecoversTheQuotient) {
@@ -60,7 +50,8 @@ TEST_P(ExactDivision, RecoversTheQuotient) {
   const vgen::Series quotient = random_series(rng, c.p, c.quotient_terms, c.quotient_gap, c.t_range, false);
   const vgen::Series divisor = random_series(rng, c.p, c.divisor_terms, c.divisor_gap, c.t_range, true);
   const vgen::Series dividend = vtest::multiply_series(quotient, divisor, c.p);
-  EXPECT_EQ(to_series(vgen::divide_exactly(to_sparse(dividend), to_sparse(divisor), c.p)), quotient);
+  EXPECT_EQ(vgen::to_series(vgen::divide_exactly(vgen::from_series(dividend), vgen::from_series(divisor), c.p)),
+            quotient);
 }
 
 INSTANTIATE_TEST_SUITE_P(

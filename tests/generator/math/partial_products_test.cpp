@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct QD {
   int q, d;
 };
 
+void PrintTo(const QD& c, std::ostream* os) { *os << "q = " << c.q << ", d = " << c.d; }
+
 std::string name_of(const testing::TestParamInfo<QD>& info) {
   return "q" + std::to_string(info.param.q) + "_d" + std::to_string(info.param.d);
 }
@@ -32,6 +35,13 @@ std::uint64_t power(std::uint64_t base, int exponent) {
   std::uint64_t r = 1;
   while (exponent-- > 0) r *= base;
   return r;
+}
+
+// (sum_{i<=d} q^(2i) - (q^(d+1) - 1)/(q-1)) / (q-1)
+std::uint64_t partial_product_degree(int q, int d) {
+  std::uint64_t top = 0;
+  for (int i = 0; i <= d; ++i) top += power(q, 2 * i);
+  return (top - (power(q, d + 1) - 1) / (q - 1)) / (q - 1);
 }
 
 int characteristic(int q) { return q == 4 || q == 8 ? 2 : q == 9 ? 3 : q; }
@@ -83,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(SmallFields, DirectProduct,
                          name_of);
 
 // --- Degrees, leading coefficients and shape of every catalogue file made of U_d or P_5.
-TEST(CatalogueProducts, FactorsHaveDegreeAndLeadingCoefficientOfTheProduct) {
+TEST(CatalogueProducts, FactorsAndProductsHaveTheirDegrees) {
   for (const auto& entry : vgen::catalogue()) {
     if (entry.kind != vgen::SeriesKind::PartialProduct) continue;
     SCOPED_TRACE(entry.name);
@@ -93,6 +103,9 @@ TEST(CatalogueProducts, FactorsHaveDegreeAndLeadingCoefficientOfTheProduct) {
     // f_a has leading term a S^((q^d-1)/(q-1)).
     EXPECT_EQ(u.back().power, power(q, d) * (power(q, d) - 1) / (q - 1));
     EXPECT_EQ(u.back().coefficient, vtest::product_of_monic(vtest::FiniteField(q), d));
+    const Series& p_d = cached_partial_product(q, d);
+    expect_well_formed(p_d, entry.p);
+    EXPECT_EQ(p_d.back().power, partial_product_degree(q, d));
   }
 }
 
@@ -101,9 +114,7 @@ TEST(CatalogueProducts, FifthPartialProductHasItsDegree) {
     SCOPED_TRACE("q = " + std::to_string(q));
     const Series& p5 = cached_partial_product(q, 5);
     expect_well_formed(p5, characteristic(q));
-    std::uint64_t top = 0;
-    for (int i = 0; i <= 5; ++i) top += power(q, 2 * i);
-    EXPECT_EQ(p5.back().power, (top - (power(q, 6) - 1) / (q - 1)) / (q - 1));
+    EXPECT_EQ(p5.back().power, partial_product_degree(q, 5));
   }
 }
 
@@ -163,6 +174,10 @@ struct Truncation {
   std::uint64_t last_power;
   int longer_d;  // P_longer_d agrees with U beyond last_power
 };
+
+void PrintTo(const Truncation& c, std::ostream* os) {
+  *os << "q = " << c.q << " up to S^" << c.last_power << " against P_" << c.longer_d;
+}
 
 class ProductFunction : public testing::TestWithParam<Truncation> {};
 

@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <map>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 
@@ -48,6 +49,8 @@ struct Shape {
   std::size_t count_a, count_b;
   std::uint32_t step_a, step_b;  // narrow steps make a dense window, wide ones a sorted list
 };
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 class SumOfProducts : public testing::TestWithParam<std::tuple<Shape, int>> {};
 
