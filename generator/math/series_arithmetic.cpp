@@ -37,6 +37,13 @@ class DenseRow {
     // No cell receives more than min(|a|, |b|) products.
     const std::uint64_t load = std::min(a.size(), b.size()) * std::uint64_t{(p_ - 1) * (p_ - 1)};
     cover(std::uint64_t{a.front().exponent} + b.front().exponent, top, load);
+    if (p_ == 2) {  // every coefficient is 1 and the cells stay 0 or 1
+      for (const TTerm& s : a) {
+        std::uint32_t* base = cells_.data() + s.exponent;
+        for (const TTerm& t : b) base[t.exponent] ^= 1u;
+      }
+      return;
+    }
     for (const TTerm& s : a) {
       std::uint32_t* base = cells_.data() + s.exponent;
       const std::uint32_t c = s.coefficient;
