@@ -32,7 +32,8 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 
 struct Timing {
   double total, product, form;  // whole call; from the stage "U" on; from the next stage on
-  std::size_t terms, t_terms;
+  std::size_t terms, t_terms, widest;  // stored terms, T-terms, T-terms of the fullest coefficient
+  bool degree_bound;                   // every coefficient of S^n of T-degree <= n
 };
 
 Timing time_once(const vgen::CatalogueEntry& entry) {
@@ -40,12 +41,17 @@ Timing time_once(const vgen::CatalogueEntry& entry) {
   const auto start = Clock::now();
   const vgen::Series s = vgen::compute_series(entry, [&](std::string_view) { stages.push_back(Clock::now()); });
   const auto end = Clock::now();
-  Timing t{seconds(start, end), 0, 0, s.size(), 0};
+  Timing t{seconds(start, end), 0, 0, s.size(), 0, 0, true};
   if (stages.size() >= 2) {
     t.product = seconds(stages[0], stages[1]);
     t.form = seconds(stages[1], end);
   }
-  for (const vgen::SeriesTerm& term : s) t.t_terms += term.coefficient.exponents.size();
+  for (const vgen::SeriesTerm& term : s) {
+    const auto& exponents = term.coefficient.exponents;
+    t.t_terms += exponents.size();
+    t.widest = std::max(t.widest, exponents.size());
+    t.degree_bound = t.degree_bound && !exponents.empty() && exponents.back() <= term.power;
+  }
   return t;
 }
 
@@ -65,7 +71,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::printf("%-10s %8s %10s %10s %10s %10s\n", "file", "terms", "T-terms", "U s", "form s", "total s");
+  std::printf("%-10s %7s %9s %7s %6s %9s %9s %9s\n", "file", "terms", "T-terms", "widest", "deg<=n",
+              "U s", "form s", "total s");
   double sum = 0;
   for (const vgen::CatalogueEntry& entry : vgen::catalogue()) {
     if (!is_form(entry)) continue;
@@ -79,9 +86,9 @@ int main(int argc, char** argv) {
       form.push_back(t.form);
     }
     sum += median(total);
-    std::printf("%-10s %8zu %10zu %10.4f %10.4f %10.4f\n", entry.name.c_str(), t.terms, t.t_terms,
-                median(product), median(form), median(total));
+    std::printf("%-10s %7zu %9zu %7zu %6s %9.4f %9.4f %9.4f\n", entry.name.c_str(), t.terms, t.t_terms,
+                t.widest, t.degree_bound ? "yes" : "NO", median(product), median(form), median(total));
   }
-  std::printf("%-10s %52.4f\n", "sum", sum);
+  std::printf("%-10s %66.4f\n", "sum", sum);
   return 0;
 }

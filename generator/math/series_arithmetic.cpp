@@ -37,6 +37,13 @@ class DenseRow {
     // No cell receives more than min(|a|, |b|) products.
     const std::uint64_t load = std::min(a.size(), b.size()) * std::uint64_t{(p_ - 1) * (p_ - 1)};
     cover(std::uint64_t{a.front().exponent} + b.front().exponent, top, load);
+    if (p_ == 2) {  // every coefficient is 1 and the cells stay 0 or 1
+      for (const TTerm& s : a) {
+        std::uint32_t* base = cells_.data() + s.exponent;
+        for (const TTerm& t : b) base[t.exponent] ^= 1u;
+      }
+      return;
+    }
     for (const TTerm& s : a) {
       std::uint32_t* base = cells_.data() + s.exponent;
       const std::uint32_t c = s.coefficient;
@@ -97,6 +104,10 @@ std::vector<std::uint64_t> positions(const SparsePolynomial& f, std::uint64_t la
   return position;
 }
 
+void check_characteristic(int p) {
+  if (p < 2 || p > 255) throw std::invalid_argument("p must be a prime below 256");
+}
+
 bool is_one(const SparseTerm& t) {
   return t.exponent == 0 && t.coefficient.size() == 1 && t.coefficient.front().exponent == 0 &&
          t.coefficient.front().coefficient == 1;
@@ -106,6 +117,15 @@ std::uint32_t checked_power(std::uint64_t n) {
   if (n > std::numeric_limits<std::uint32_t>::max())
     throw std::overflow_error("power of S exceeds 32 bits");
   return static_cast<std::uint32_t>(n);
+}
+
+// q^times, saturated far above any 32-bit power of S or T.
+std::uint64_t twist_factor(int q, int times) {
+  constexpr std::uint64_t kSaturated = std::uint64_t{1} << 40;
+  std::uint64_t factor = 1;
+  for (int i = 0; i < times && factor < kSaturated; ++i)
+    factor = std::min(kSaturated, factor * static_cast<std::uint64_t>(q));
+  return factor;
 }
 
 }  // namespace
@@ -120,8 +140,7 @@ SparsePolynomial truncate(const SparsePolynomial& f, std::uint64_t last) {
 }
 
 SparsePolynomial frobenius(const SparsePolynomial& f, int q, int times, std::uint64_t last) {
-  std::uint64_t factor = 1;
-  for (int i = 0; i < times; ++i) factor *= static_cast<std::uint64_t>(q);
+  const std::uint64_t factor = twist_factor(q, times);
   SparsePolynomial result;
   for (const SparseTerm& t : f) {
     if (t.exponent > last / factor) break;
@@ -132,6 +151,7 @@ SparsePolynomial frobenius(const SparsePolynomial& f, int q, int times, std::uin
 
 SparsePolynomial multiply_truncated(const SparsePolynomial& a, const SparsePolynomial& b, int p,
                                     std::uint64_t last) {
+  check_characteristic(p);
   if (a.empty() || b.empty() || a.front().exponent + b.front().exponent > last) return {};
   // Each power of S gathers its products: walk the factor with fewer terms, look up the other.
   const SparsePolynomial& few = a.size() <= b.size() ? a : b;
@@ -154,7 +174,9 @@ SparsePolynomial multiply_truncated(const SparsePolynomial& a, const SparsePolyn
 
 SparsePolynomial divide_truncated(const SparsePolynomial& a, const SparsePolynomial& b, int p,
                                   std::uint64_t last) {
+  check_characteristic(p);
   if (b.empty() || !is_one(b.front())) throw std::invalid_argument("divisor must have constant term 1");
+  checked_power(last);  // one table entry per power of S
   SparsePolynomial minus_b;
   for (std::size_t i = 1; i < b.size() && b[i].exponent <= last; ++i)
     minus_b.push_back({b[i].exponent, scale(b[i].coefficient, -1, p)});

@@ -15,16 +15,20 @@ namespace vgen {
 // The terms of f up to and including S^last.
 SparsePolynomial truncate(const SparsePolynomial& f, std::uint64_t last);
 
-// f^(q^times) = sum c(T^(q^times)) S^(q^times n), kept up to S^last; q a power of p.
-// Throws std::overflow_error if a T-exponent leaves 32 bits.
+// f^(q^times) = sum c(T^(q^times)) S^(q^times n), kept up to S^last; q a power of p,
+// times >= 0. Throws std::overflow_error if a T-exponent leaves 32 bits.
 SparsePolynomial frobenius(const SparsePolynomial& f, int q, int times, std::uint64_t last);
+
+// Both operations throw std::invalid_argument unless 2 <= p <= 255, and
+// std::overflow_error if a T-exponent of the result leaves 32 bits.
 
 // a * b modulo S^(last+1) over F_p.
 SparsePolynomial multiply_truncated(const SparsePolynomial& a, const SparsePolynomial& b, int p,
                                     std::uint64_t last);
 
 // a / b modulo S^(last+1) over F_p by the recurrence for the quotient, which is cheap
-// because b is sparse. b must have constant term 1 (std::invalid_argument otherwise).
+// when b is sparse; time and memory grow with last, which must fit 32 bits
+// (std::overflow_error). b must have constant term 1 (std::invalid_argument otherwise).
 SparsePolynomial divide_truncated(const SparsePolynomial& a, const SparsePolynomial& b, int p,
                                   std::uint64_t last);
 

@@ -23,9 +23,13 @@ void announce(const StageReport& report, const char* stage) {
   if (report) report(stage);
 }
 
+// The quotients keep a table entry per power of S; the catalogue needs at most 16807.
+constexpr std::uint64_t kLargestFormPower = std::uint64_t{1} << 16;
+
 Series compute_form(const CatalogueEntry& entry, const StageReport& report) {
   check_characteristic(entry.q, entry.p);
   const std::uint64_t last = last_power(entry);
+  if (last > kLargestFormPower) throw std::invalid_argument("series bound too large for the forms");
   announce(report, "U");
   const SparsePolynomial u = to_sparse_polynomial(product_function(entry.q, last));
   switch (entry.kind) {

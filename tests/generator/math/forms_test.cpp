@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -260,6 +261,27 @@ TEST(CatalogueForms, RejectsAFieldSizeOfAnotherCharacteristic) {
     const vgen::CatalogueEntry entry{"Delta~_4", vgen::SeriesKind::Delta, 4, p, 0};
     EXPECT_THROW(vgen::compute_series(entry), std::invalid_argument) << "p = " << p;
   }
+}
+
+TEST(CatalogueForms, RejectsBoundsFarBeyondTheCatalogue) {
+  for (int q : {64, 256}) {  // S^(64^3) for U^-1, S^(256^3) for h~
+    const vgen::CatalogueEntry entry{"form", q == 64 ? vgen::SeriesKind::Inverse : vgen::SeriesKind::H,
+                                     q, 2, 0};
+    EXPECT_THROW(vgen::compute_series(entry), std::invalid_argument) << "q = " << q;
+  }
+}
+
+TEST(CatalogueForms, ParallelCallsAgreeWithSequentialOnes) {
+  const vgen::CatalogueEntry* entries[] = {vgen::find_entry("Delta~_9"), vgen::find_entry("h_8")};
+  ASSERT_TRUE(entries[0] && entries[1]);
+  const vgen::Series expected[] = {vgen::compute_series(*entries[0]),
+                                   vgen::compute_series(*entries[1])};
+  std::vector<vgen::Series> results(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    threads.emplace_back([&, i] { results[i] = vgen::compute_series(*entries[i % 2]); });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], expected[i % 2]) << i;
 }
 
 }  // namespace

@@ -103,6 +103,23 @@ TEST(SeriesArithmetic, HugeTDegrees) {
   EXPECT_THROW(vgen::frobenius(too_big, 2, 1, 4), std::overflow_error);
   EXPECT_THROW(vgen::to_series(SparsePolynomial{{std::uint64_t{1} << 32, {{0, 1}}}}),
                std::overflow_error);
+  EXPECT_THROW(vgen::divide_truncated(big, big, 2, ~std::uint64_t{0}), std::overflow_error);
+}
+
+TEST(SeriesArithmetic, FrobeniusOfHighOrderKeepsTheConstantTerm) {
+  const SparsePolynomial f{{0, {{0, 2}}}, {1, {{0, 1}}}};
+  const SparsePolynomial twisted = vgen::frobenius(f, 3, 100, 1000);
+  ASSERT_EQ(twisted.size(), 1u);
+  EXPECT_EQ(twisted[0].coefficient.size(), 1u);
+  EXPECT_EQ(twisted[0].coefficient[0].coefficient, 2);
+}
+
+TEST(SeriesArithmetic, RejectsACharacteristicOutsideTheBytes) {
+  const SparsePolynomial one_plus_s{{0, {{0, 1}}}, {1, {{0, 1}}}};
+  for (int p : {0, 1, 256}) {
+    EXPECT_THROW(vgen::multiply_truncated(one_plus_s, one_plus_s, p, 3), std::invalid_argument) << p;
+    EXPECT_THROW(vgen::divide_truncated(one_plus_s, one_plus_s, p, 3), std::invalid_argument) << p;
+  }
 }
 
 }  // namespace
