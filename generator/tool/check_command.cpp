@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "catalogue.h"
+#include "job_runner.h"
 #include "series_file_reader.h"
 #include "series_identities.h"
 #include "series_properties.h"
@@ -46,7 +47,12 @@ void add_identity(const CatalogueEntry& entry, const std::map<std::string, Serie
     const auto found = sound.find(name);
     return found == sound.end() ? nullptr : &found->second;
   };
-  const IdentityResult identity = check_identity(entry, sound.at(entry.name), files);
+  IdentityResult identity;
+  try {
+    identity = check_identity(entry, sound.at(entry.name), files);
+  } catch (const std::exception& e) {
+    identity = {IdentityOutcome::Fails, std::string("identity could not be checked: ") + e.what()};
+  }
   if (identity.outcome == IdentityOutcome::Fails) {
     check.ok = false;
     check.detail = identity.detail;
@@ -71,8 +77,10 @@ std::vector<FileCheck> check_folder(const std::string& folder, std::vector<std::
     checked.push_back(&entry);
   }
   // Identities only after every file is read: they tie the files of one q together.
-  for (std::size_t i = 0; i < checks.size(); ++i)
+  // Each reads the shared files and writes its own check, so they run in parallel.
+  run_jobs(checks.size(), all_cores(), [&](std::size_t i) {
     if (checks[i].ok) add_identity(*checked[i], sound, checks[i]);
+  });
   return checks;
 }
 

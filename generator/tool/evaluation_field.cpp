@@ -127,18 +127,19 @@ EvaluationField::EvaluationField(int p) : p_(p), e_(0) {
 
 EvaluationField::Element EvaluationField::prime_field_element(unsigned c) const { return prime_field_[c % p_]; }
 
+// Sums of two logarithms without a division: this is the inner loop of every check.
 EvaluationField::Element EvaluationField::add(Element a, Element b) const {
   if (a == zero()) return b;
   if (b == zero()) return a;
   // g^a + g^b = g^a (1 + g^(b-a))
-  const Element sum = zech_[b >= a ? b - a : b + units_ - a];
+  const Element sum = zech_[b >= a ? b - a : b + (units_ - a)];
   if (sum == zero()) return zero();
-  return static_cast<Element>((std::uint64_t{a} + sum) % units_);
+  return sum >= units_ - a ? sum - (units_ - a) : a + sum;
 }
 
 EvaluationField::Element EvaluationField::multiply(Element a, Element b) const {
   if (a == zero() || b == zero()) return zero();
-  return static_cast<Element>((std::uint64_t{a} + b) % units_);
+  return b >= units_ - a ? b - (units_ - a) : a + b;
 }
 
 EvaluationField::Element EvaluationField::power(Element a, std::uint64_t k) const {

@@ -22,7 +22,7 @@ bool exists(const std::string& path) {
 
 // Computes, encodes, validates and writes one file; throws with the reason on failure.
 void make_file(const CatalogueEntry& entry, const std::string& path, const SeriesComputation& compute,
-               ProgressDisplay& progress, int hold_ms) {
+               ProgressDisplay& progress) {
   const Series series = compute(entry, [&](std::string_view stage) { progress.stage(entry.name, stage); });
   progress.stage(entry.name, "writing");
   const std::string bytes = encode_series(series);
@@ -33,7 +33,7 @@ void make_file(const CatalogueEntry& entry, const std::string& path, const Serie
   } catch (const SeriesLayoutError& e) {
     throw std::runtime_error(std::string("computed series is malformed: ") + e.reason());
   }
-  write_file_atomically(path, bytes, hold_ms);
+  write_file_atomically(path, bytes);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ std::vector<FileResult> generate(const GenerationOptions& options, const SeriesC
     const auto start = std::chrono::steady_clock::now();
     progress.started(entry.name);
     try {
-      make_file(entry, path, compute, progress, options.hold_before_rename_ms);
+      make_file(entry, path, compute, progress);
       result.outcome = FileOutcome::Written;
     } catch (const std::exception& e) {
       result.outcome = FileOutcome::Failed;

@@ -23,7 +23,6 @@ struct GenerationOptions {
   std::vector<CatalogueEntry> entries; // the files to make
   unsigned jobs = 1;                   // parallel computations
   bool keep_existing = false;          // skip a file already present under its name
-  int hold_before_rename_ms = 0;       // test hook: pause with the temporary complete
 };
 
 enum class FileOutcome { Written, Kept, Failed };

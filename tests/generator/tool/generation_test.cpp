@@ -218,3 +218,26 @@ TEST(GenerateCommand, UnwritableFolderIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgressDisplay, RedrawsOneLineAndPrintsMessagesAboveIt) {
+  tool_test::CapturedStream line, messages;
+  {
+    vgen::ProgressDisplay progress(2, true, line.stream(), messages.stream());
+    progress.started("P5_9");
+    progress.stage("P5_9", "Moore determinant");
+    progress.message("velkor-gen: h_9: no space");
+    progress.finished("P5_9");
+  }
+  const std::string text = line.text();
+  EXPECT_EQ(text.rfind("\r\033[K[0/2] ", 0), 0u) << text;
+  EXPECT_NE(text.find(" s  P5_9: starting\r"), std::string::npos) << text;
+  EXPECT_NE(text.find(" s  P5_9: Moore determinant\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\033[K[1/2] "), std::string::npos) << text;
+  EXPECT_EQ(text.find('\n'), std::string::npos) << text;  // one line, redrawn in place
+  EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");   // and cleared at the end
+  EXPECT_EQ(messages.text(), "velkor-gen: h_9: no space\n");
+}
+
+}  // namespace
