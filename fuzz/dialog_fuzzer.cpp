@@ -17,13 +17,13 @@
 
 #include "dialog_harness.h"
 #include "dialog_texts.h"
+#include "hostile_series.h"
 #include "in_process.h"
 #include "velkor.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dialog_test::series_file;
 using dialog_test::StreamRedirect;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
@@ -33,16 +33,11 @@ Files data_files() {
       {"P5_2", dialog_test::kExample},
       {"U^-1_2", dialog_test::kTruncated},
       {"U2_3", dialog_test::kEmptySeries},
-      // unsorted S-exponents, the last one a power of 3
-      {"Delta~_3", series_file({{9, {{0, 1}}}, {2, {{4, 3}}}, {3, {{1, 1}}}, {2187, {{1, 2}}}})},
-      // records without terms, zero and repeated T-exponents, zero bytes
-      {"h_3", series_file({{0, {}}, {3, {{7, 0}, {7, 2}, {0, 1}}}, {6, {}}})},
-      // a degree of 2^31 and more: negative as a signed value
-      {"P5_3", series_file({{1, {{0, 1}}}, {0x80000000u, {{0xFFFFFFFFu, 1}}}})},
-      // 65535 terms announced, one S-exponent present
-      {"U2_2", std::string("\xFF\xFF\x01\x00\x00\x00", 6)},
-      // one term whose record announces 65535 T-terms and holds two
-      {"U3_2", std::string("\x01\x00\x04\x00\x00\x00\xFF\xFF\x01\x00\x00\x00\x02\x00\x00\x00", 16)},
+      {"Delta~_3", dialog_test::kUnsortedSeries},
+      {"h_3", dialog_test::kRecordsWithoutTerms},
+      {"P5_3", dialog_test::kDegreeBeyondInt32},
+      {"U2_2", dialog_test::kManyTermsTruncated},
+      {"U3_2", dialog_test::kManyTTermsTruncated},
   };
 }
 
