@@ -4,8 +4,11 @@
 // largest counts the format allows. Nothing may crash, and the output follows from
 // the stored terms as they are.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 namespace dialog_test {
 namespace {
 
+namespace fs = std::filesystem;
 using std::string;
 
 constexpr std::uint32_t kMaxCount = 65535;
@@ -138,13 +142,23 @@ TEST_P(HostileData, Session) { check_session(VELKOR_PROGRAM, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Dialog, HostileData, ::testing::ValuesIn(hostile_data_sessions()), session_name);
 
-// A folder under a catalogue name is no data file: the load fails and the series in
-// memory stays as it was.
-TEST(HostileDataFolder, FolderUnderACatalogueNameKeepsTheLoadedSeries) {
+// What stands under a catalogue name without being a file is no data file: the load
+// fails at once, without waiting on a pipe nobody writes to, and the series in memory
+// stays as it was.
+class NotAFile : public ::testing::TestWithParam<string> {};
+
+TEST_P(NotAFile, KeepsTheLoadedSeries) {
   ScratchDir dir;
   dir.write("P5_2", kExample);
-  std::filesystem::create_directory(dir.path() / "h_3");
-  const RunResult r = run_program(VELKOR_PROGRAM, dir.path(), "u 2 h h 3 u 2 e 7 h q\n");
+  const fs::path h3 = dir.path() / "h_3";
+  if (GetParam() == "Folder") fs::create_directory(h3);
+  if (GetParam() == "Fifo") {
+    ASSERT_EQ(::mkfifo(h3.c_str(), 0600), 0);
+  }
+  if (GetParam() == "NullDevice") fs::create_symlink("/dev/null", h3);
+  RunOptions options;
+  options.timeout = std::chrono::milliseconds(5000);
+  const RunResult r = run_program(VELKOR_PROGRAM, dir.path(), "u 2 h h 3 u 2 e 7 h q\n", options);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, kStart + kAskQ + kLoaded + kRequest + kMain + kAskQ + "\nLade..." + kMain + kAskQ +
                        kRequest + kIntroE + available("7") + kChoice + coefficient("7", kExample7) +
@@ -152,6 +166,9 @@ TEST(HostileDataFolder, FolderUnderACatalogueNameKeepsTheLoadedSeries) {
   EXPECT_EQ(r.err, load_error("h_3"));
   EXPECT_EQ(r.status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialog, NotAFile, ::testing::Values("Folder", "Fifo", "NullDevice"),
+                         [](const ::testing::TestParamInfo<string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace dialog_test
