@@ -1,9 +1,11 @@
 // Fuzz target: arbitrary bytes as the standard input of the whole dialog. Every run
 // starts in a scratch folder holding the same few data files under catalogue names
-// (valid, cut short, empty, hostile, and a folder), so that loads succeed, fail and
+// (valid, cut short, empty, hostile, a folder and a pipe), so that loads succeed, fail and
 // replace one another. '/' in the input becomes '_', so that a file name is a
 // single name inside the scratch folder ("." and ".." are folders and fail to
 // open). The dialog ends at the end of the input, so every run ends.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +43,9 @@ Files data_files() {
   };
 }
 
+// Catalogue names taken by things that are no files: a folder and a pipe nobody writes to.
 const char* const kFolderUnderACatalogueName = "h_4";
+const char* const kPipeUnderACatalogueName = "h_5";
 
 struct Scene {
   dialog_test::ScratchDir folder;
@@ -59,7 +63,7 @@ void reset(const Scene& s) {
   std::vector<fs::path> extra;
   for (const auto& entry : fs::directory_iterator(s.folder.path())) {
     const std::string name = entry.path().filename().string();
-    const bool kept = name == kFolderUnderACatalogueName ||
+    const bool kept = name == kFolderUnderACatalogueName || name == kPipeUnderACatalogueName ||
                       std::any_of(s.files.begin(), s.files.end(),
                                   [&](const auto& f) { return f.first == name; });
     if (!kept) extra.push_back(entry.path());
@@ -68,6 +72,8 @@ void reset(const Scene& s) {
   for (const auto& [name, bytes] : s.files)
     if (s.folder.read(name) != bytes) s.folder.write(name, bytes);
   fs::create_directory(s.folder.path() / kFolderUnderACatalogueName);
+  const fs::path pipe = s.folder.path() / kPipeUnderACatalogueName;
+  if (!fs::is_fifo(pipe) && ::mkfifo(pipe.c_str(), 0600) != 0) std::abort();
 }
 
 }  // namespace
