@@ -1,9 +1,11 @@
 // Fuzz target: arbitrary bytes as the standard input of the whole dialog. Every run
 // starts in a scratch folder holding the same few data files under catalogue names
-// (valid, cut short, empty, hostile, and a folder), so that loads succeed, fail and
+// (valid, cut short, empty, hostile, a folder and a pipe), so that loads succeed, fail and
 // replace one another. '/' in the input becomes '_', so that a file name is a
 // single name inside the scratch folder ("." and ".." are folders and fail to
 // open). The dialog ends at the end of the input, so every run ends.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +19,13 @@
 
 #include "dialog_harness.h"
 #include "dialog_texts.h"
+#include "hostile_series.h"
 #include "in_process.h"
 #include "velkor.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dialog_test::series_file;
 using dialog_test::StreamRedirect;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
@@ -33,20 +35,17 @@ Files data_files() {
       {"P5_2", dialog_test::kExample},
       {"U^-1_2", dialog_test::kTruncated},
       {"U2_3", dialog_test::kEmptySeries},
-      // unsorted S-exponents, the last one a power of 3
-      {"Delta~_3", series_file({{9, {{0, 1}}}, {2, {{4, 3}}}, {3, {{1, 1}}}, {2187, {{1, 2}}}})},
-      // records without terms, zero and repeated T-exponents, zero bytes
-      {"h_3", series_file({{0, {}}, {3, {{7, 0}, {7, 2}, {0, 1}}}, {6, {}}})},
-      // a degree of 2^31 and more: negative as a signed value
-      {"P5_3", series_file({{1, {{0, 1}}}, {0x80000000u, {{0xFFFFFFFFu, 1}}}})},
-      // 65535 terms announced, one S-exponent present
-      {"U2_2", std::string("\xFF\xFF\x01\x00\x00\x00", 6)},
-      // one term whose record announces 65535 T-terms and holds two
-      {"U3_2", std::string("\x01\x00\x04\x00\x00\x00\xFF\xFF\x01\x00\x00\x00\x02\x00\x00\x00", 16)},
+      {"Delta~_3", dialog_test::kUnsortedSeries},
+      {"h_3", dialog_test::kRecordsWithoutTerms},
+      {"P5_3", dialog_test::kDegreeBeyondInt32},
+      {"U2_2", dialog_test::kManyTermsTruncated},
+      {"U3_2", dialog_test::kManyTTermsTruncated},
   };
 }
 
+// Catalogue names taken by things that are no files: a folder and a pipe nobody writes to.
 const char* const kFolderUnderACatalogueName = "h_4";
+const char* const kPipeUnderACatalogueName = "h_5";
 
 struct Scene {
   dialog_test::ScratchDir folder;
@@ -64,7 +63,7 @@ void reset(const Scene& s) {
   std::vector<fs::path> extra;
   for (const auto& entry : fs::directory_iterator(s.folder.path())) {
     const std::string name = entry.path().filename().string();
-    const bool kept = name == kFolderUnderACatalogueName ||
+    const bool kept = name == kFolderUnderACatalogueName || name == kPipeUnderACatalogueName ||
                       std::any_of(s.files.begin(), s.files.end(),
                                   [&](const auto& f) { return f.first == name; });
     if (!kept) extra.push_back(entry.path());
@@ -73,6 +72,8 @@ void reset(const Scene& s) {
   for (const auto& [name, bytes] : s.files)
     if (s.folder.read(name) != bytes) s.folder.write(name, bytes);
   fs::create_directory(s.folder.path() / kFolderUnderACatalogueName);
+  const fs::path pipe = s.folder.path() / kPipeUnderACatalogueName;
+  if (!fs::is_fifo(pipe) && ::mkfifo(pipe.c_str(), 0600) != 0) std::abort();
 }
 
 }  // namespace

@@ -72,9 +72,11 @@ bool Reihe_lesen(std::FILE* Datei, SPoly& s) {
 }  // namespace
 
 int SPoly::Laden_aus_Datei(const char* Dateiname) {
-  // A directory opens for reading on some systems but is no file: leave the series as it is.
+  // Only a regular file can hold a series: a directory opens for reading on some systems,
+  // a pipe would block the open until someone writes to it, a device delivers bytes of its
+  // own. Leave the series as it is for all of them.
   std::error_code Fehler;
-  if (std::filesystem::is_directory(Dateiname, Fehler)) return 0;
+  if (!std::filesystem::is_regular_file(Dateiname, Fehler)) return 0;
   std::FILE* Datei = std::fopen(Dateiname, "rb");
   if (Datei == nullptr) return 0;
   Freigeben(*this);

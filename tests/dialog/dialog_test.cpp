@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialog_harness.h"
+#include "dialog_session.h"
 #include "dialog_texts.h"
 
 namespace dialog_test {
@@ -19,20 +20,6 @@ using std::string;
 
 // A series whose last index is the given power.
 string ending_at(std::uint32_t last) { return series_file({{1, {{0, 1}}}, {last, {{1, 2}}}}); }
-
-using Files = std::vector<std::pair<string, string>>;
-
-struct Session {
-  string name;
-  Files files;   // placed in the working directory before the start
-  string input;  // standard input, ended after the last byte
-  string out;
-  string err;
-  // Files expected after the session: content, or nullopt for "must not exist".
-  std::vector<std::pair<string, std::optional<string>>> exported;
-};
-
-std::ostream& operator<<(std::ostream& os, const Session& s) { return os << s.name; }
 
 // ---- The sessions ----
 
@@ -327,19 +314,7 @@ std::vector<Session> end_of_input_sessions() {
 
 class Dialog : public ::testing::TestWithParam<Session> {};
 
-TEST_P(Dialog, Session) {
-  const Session& s = GetParam();
-  ScratchDir dir;
-  for (const auto& [name, bytes] : s.files) dir.write(name, bytes);
-  const RunResult r = run_program(VELKOR_PROGRAM, dir.path(), s.input);
-  ASSERT_FALSE(r.timed_out);
-  EXPECT_EQ(r.out, s.out);
-  EXPECT_EQ(r.err, s.err);
-  EXPECT_EQ(r.status, 0);
-  for (const auto& [name, content] : s.exported) EXPECT_EQ(dir.read(name), content) << name;
-}
-
-string session_name(const ::testing::TestParamInfo<Session>& info) { return info.param.name; }
+TEST_P(Dialog, Session) { check_session(VELKOR_PROGRAM, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, Dialog, ::testing::ValuesIn(main_menu_sessions()), session_name);
 INSTANTIATE_TEST_SUITE_P(QPrompt, Dialog, ::testing::ValuesIn(q_prompt_sessions()), session_name);

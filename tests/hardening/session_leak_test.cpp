@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,15 +90,18 @@ std::string session_name(const ::testing::TestParamInfo<Leak_session>& info) { r
 
 INSTANTIATE_TEST_SUITE_P(Dialog, SessionLeaks, ::testing::ValuesIn(sessions()), session_name);
 
-// The counter itself: a block that is kept shows up, and so does its size.
+// The counter itself: a block that is kept shows up, and so does its size. The
+// operator is called by name, since a new-expression paired with its delete may be
+// left out by the compiler.
 TEST(CountingAllocator, SeesABlockThatIsKept) {
   const counting_allocator::Usage before = counting_allocator::in_use();
-  auto* kept = new (std::nothrow) unsigned char[1000];
+  void* kept = ::operator new[](1000, std::nothrow);
   const counting_allocator::Usage during = counting_allocator::in_use();
-  delete[] kept;
+  ::operator delete[](kept);
+  const counting_allocator::Usage after = counting_allocator::in_use();
   EXPECT_EQ(during.blocks - before.blocks, 1);
   EXPECT_EQ(during.bytes - before.bytes, 1000);
-  EXPECT_EQ(counting_allocator::in_use(), before);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

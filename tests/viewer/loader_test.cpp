@@ -1,6 +1,7 @@
 // SPoly::Laden_aus_Datei: the series data file layout, short files, odd bytes,
 // reloading, and running out of memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 
@@ -98,7 +99,11 @@ TEST_F(LoaderTest, AHalfReadCountDoesNotSurvive) {
 TEST_F(LoaderTest, AFileThatCannotBeOpenedLeavesTheSeriesAsItWas) {
   SPoly s = make_spoly(other_series);
   const std::string before = describe(s);
-  const std::string names[] = {path("missing"), path("missing/dir/file"), dir().string(), ""};
+  // A pipe nobody writes to would block the open; a device is no file either.
+  const std::string fifo = path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string names[] = {path("missing"), path("missing/dir/file"), dir().string(), "", fifo,
+                               "/dev/null"};
   for (const auto& name : names) {
     EXPECT_EQ(s.Laden_aus_Datei(name.c_str()), 0) << name;
     EXPECT_EQ(describe(s), before) << name;

@@ -1,0 +1,30 @@
+// Series data files without the properties the real data has: the viewer loads them
+// unchecked, and nothing it then does may read outside its arrays. Shared by the
+// hardening tests and the dialog fuzzer.
+#ifndef HOSTILE_SERIES_H
+#define HOSTILE_SERIES_H
+
+#include <string>
+
+#include "dialog_harness.h"
+
+namespace dialog_test {
+
+// S-exponents 9, 2, 3, 2187 in this order.
+inline const std::string kUnsortedSeries =
+    series_file({{9, {{0, 1}}}, {2, {{4, 3}}}, {3, {{1, 1}}}, {2187, {{1, 2}}}});
+// Records with M = 0, and one with a zero byte and repeated, falling T-exponents.
+inline const std::string kRecordsWithoutTerms =
+    series_file({{0, {}}, {3, {{7, 0}, {7, 2}, {0, 1}}}, {6, {}}});
+// Last S-exponent 2^31: negative as a signed 32-bit degree.
+inline const std::string kDegreeBeyondInt32 =
+    series_file({{1, {{0, 1}}}, {0x80000000u, {{0xFFFFFFFFu, 1}}}});
+// N = 65535 announced, one S-exponent present.
+inline const std::string kManyTermsTruncated("\xFF\xFF\x01\x00\x00\x00", 6);
+// One term whose record announces M = 65535 and holds two T-exponents.
+inline const std::string kManyTTermsTruncated(
+    "\x01\x00\x04\x00\x00\x00\xFF\xFF\x01\x00\x00\x00\x02\x00\x00\x00", 16);
+
+}  // namespace dialog_test
+
+#endif
