@@ -200,18 +200,4 @@ SparsePolynomial divide_truncated(const SparsePolynomial& a, const SparsePolynom
   return quotient;
 }
 
-SparsePolynomial to_sparse_polynomial(const Series& series) {
-  SparsePolynomial result;
-  result.reserve(series.size());
-  for (const SeriesTerm& t : series) result.push_back({t.power, from_tpolynomial(t.coefficient)});
-  return result;
-}
-
-Series to_series(const SparsePolynomial& f) {
-  Series result;
-  result.reserve(f.size());
-  for (const SparseTerm& t : f) result.push_back({checked_power(t.exponent), to_tpolynomial(t.coefficient)});
-  return result;
-}
-
 }  // namespace vgen

@@ -32,11 +32,6 @@ SparsePolynomial multiply_truncated(const SparsePolynomial& a, const SparsePolyn
 SparsePolynomial divide_truncated(const SparsePolynomial& a, const SparsePolynomial& b, int p,
                                   std::uint64_t last);
 
-// Conversions to and from the hand-off type; exponents of S must fit 32 bits
-// (std::overflow_error otherwise).
-SparsePolynomial to_sparse_polynomial(const Series& series);
-Series to_series(const SparsePolynomial& f);
-
 }  // namespace vgen
 
 #endif

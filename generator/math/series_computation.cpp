@@ -31,7 +31,7 @@ Series compute_form(const CatalogueEntry& entry, const StageReport& report) {
   const std::uint64_t last = last_power(entry);
   if (last > kLargestFormPower) throw std::invalid_argument("series bound too large for the forms");
   announce(report, "U");
-  const SparsePolynomial u = to_sparse_polynomial(product_function(entry.q, last));
+  const SparsePolynomial u = from_series(product_function(entry.q, last));
   switch (entry.kind) {
     case SeriesKind::Inverse:
       announce(report, "U^-1");

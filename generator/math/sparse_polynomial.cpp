@@ -228,8 +228,11 @@ SparseTPoly from_tpolynomial(const TPolynomial& c) {
 Series to_series(const SparsePolynomial& poly) {
   Series result;
   result.reserve(poly.size());
-  for (const SparseTerm& t : poly)
+  for (const SparseTerm& t : poly) {
+    if (t.exponent > std::numeric_limits<std::uint32_t>::max())
+      throw std::overflow_error("power of S exceeds 32 bits");
     result.push_back({static_cast<std::uint32_t>(t.exponent), to_tpolynomial(t.coefficient)});
+  }
   return result;
 }
 

@@ -92,7 +92,8 @@ struct ProductSpan {
   void announce_to(TTermAccumulator& sum) const { sum.expect_range(low, high, terms); }
 };
 
-// Conversions to and from the hand-off types (the exponents of S must fit 32 bits).
+// Conversions to and from the hand-off types; the exponents of S must fit 32 bits
+// (std::overflow_error otherwise).
 TPolynomial to_tpolynomial(const SparseTPoly& c);
 SparseTPoly from_tpolynomial(const TPolynomial& c);
 Series to_series(const SparsePolynomial& poly);

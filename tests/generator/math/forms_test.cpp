@@ -24,7 +24,7 @@ int characteristic(int q) {
 }
 
 SparsePolynomial product_up_to(int q, std::uint64_t bound) {
-  return vgen::to_sparse_polynomial(vgen::product_function(q, bound));
+  return vgen::from_series(vgen::product_function(q, bound));
 }
 
 SparsePolynomial form(const std::string& name, int q, std::uint64_t bound) {

@@ -58,7 +58,7 @@ TEST_P(SeriesArithmetic, AgreesWithPlainArithmetic) {
     }
     EXPECT_EQ(plain::from_sparse(vgen::frobenius(a, p, 2, bound), bound),
               plain::frobenius(plain::frobenius(plain::from_sparse(a, bound), p), p));
-    EXPECT_EQ(vgen::to_sparse_polynomial(vgen::to_series(a)).size(), a.size());
+    EXPECT_EQ(vgen::from_series(vgen::to_series(a)).size(), a.size());
   }
 }
 
