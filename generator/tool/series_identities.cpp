@@ -20,8 +20,19 @@ std::string product_function_name(int q) { return "P5_" + std::to_string(q); }
 
 std::string partial_product_name(int d, int q) { return "U" + std::to_string(d) + "_" + std::to_string(q); }
 
-// Below this power P_5 equals U.
-std::uint64_t product_function_exact_below(int q) { return (q - 1) * power(q, 10); }
+// U = P_5 U_6 U_7 ..., where U_6 = 1 - S^N + (higher powers) with N = (q-1) q^10 and
+// U_7 - 1 starts far above N: so U = P_5 (1 - S^N) modulo S^(N+1).
+std::uint64_t sixth_factor_start(int q) { return (q - 1) * power(q, 10); }
+std::uint64_t product_function_known_below(int q) { return sixth_factor_start(q) + 1; }
+
+// U at T = alpha modulo S^length, from P5_q; length must not exceed
+// product_function_known_below(q).
+EvaluatedSeries evaluate_product_function(const Series& p5, const CatalogueEntry& entry, EvaluationField::Element alpha,
+                                          std::uint64_t length, const EvaluationField& field) {
+  const auto start = static_cast<std::uint32_t>(sixth_factor_start(entry.q));
+  const Series sixth_factor_head = {{0, {{0}, {1}}}, {start, {{0}, {static_cast<std::uint8_t>(entry.p - 1)}}}};
+  return multiply(evaluate(p5, alpha, length, field), evaluate(sixth_factor_head, alpha, length, field), field);
+}
 
 // Fixed points, so that a check gives the same answer every time.
 std::vector<EvaluationField::Element> evaluation_points_for(const EvaluationField& field, int q) {
@@ -50,28 +61,29 @@ IdentityResult not_checked(const std::string& missing) {
 }
 
 IdentityResult check_inverse(const CatalogueEntry& entry, const Series& inverse, const Series& u) {
-  const std::uint64_t length = last_power(entry) + 1;
+  const std::uint64_t length = std::min(last_power(entry) + 1, product_function_known_below(entry.q));
   const EvaluationField& field = evaluation_field(entry.p);
   return compare_at_points(entry, "U*U^-1 = 1", [&](EvaluationField::Element alpha) {
-    return std::make_pair(multiply(evaluate(u, alpha, length, field), evaluate(inverse, alpha, length, field), field),
+    return std::make_pair(multiply(evaluate_product_function(u, entry, alpha, length, field),
+                                   evaluate(inverse, alpha, length, field), field),
                           unit_series(length, field));
   }, length);
 }
 
 IdentityResult check_h(const CatalogueEntry& entry, const Series& h, const Series& u) {
-  const std::uint64_t length = last_power(entry) + 1;
+  const std::uint64_t length = std::min(last_power(entry) + 1, product_function_known_below(entry.q));
   const EvaluationField& field = evaluation_field(entry.p);
   return compare_at_points(entry, "h*U = Frob^2(U)", [&](EvaluationField::Element alpha) {
-    const EvaluatedSeries u_at = evaluate(u, alpha, length, field);
+    const EvaluatedSeries u_at = evaluate_product_function(u, entry, alpha, length, field);
     return std::make_pair(multiply(evaluate(h, alpha, length, field), u_at, field), frobenius(u_at, entry.q, 2, field));
   }, length);
 }
 
 IdentityResult check_delta(const CatalogueEntry& entry, const Series& delta, const Series& u) {
-  const std::uint64_t length = std::min(last_power(entry) + 1, product_function_exact_below(entry.q));
+  const std::uint64_t length = std::min(last_power(entry) + 1, product_function_known_below(entry.q));
   const EvaluationField& field = evaluation_field(entry.p);
   return compare_at_points(entry, "Delta*Frob(U)*Frob^2(U) = U*Frob^3(U)", [&](EvaluationField::Element alpha) {
-    const EvaluatedSeries u_at = evaluate(u, alpha, length, field);
+    const EvaluatedSeries u_at = evaluate_product_function(u, entry, alpha, length, field);
     const EvaluatedSeries left = multiply(multiply(evaluate(delta, alpha, length, field),
                                                    frobenius(u_at, entry.q, 1, field), field),
                                           frobenius(u_at, entry.q, 2, field), field);

@@ -4,8 +4,8 @@
 //   h_q:       h~ * U = Frob^2(U)
 //   Delta~_q:  Delta~ * Frob(U) * Frob^2(U) = U * Frob^3(U)
 //   Ud_q:      U_1 U_2 ... U_d = P_5 below S^((q-1) q^(2d)), all of it for d = 5
-// each modulo the file's last power. U is P5_q, which equals U below S^((q-1) q^10);
-// the U_d check rests on U_j - 1 starting at S^((q-1) q^(2j-2)).
+// each modulo the file's last power. Both checks rest on U_j - 1 starting with -S^((q-1) q^(2j-2)):
+// U_d for the partial products, U_6 for U, taken as P5_q (1 - S^((q-1) q^10)) up to that power.
 #ifndef VELKOR_GENERATOR_SERIES_IDENTITIES_H
 #define VELKOR_GENERATOR_SERIES_IDENTITIES_H
 

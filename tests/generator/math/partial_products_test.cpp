@@ -149,7 +149,7 @@ TEST_P(FirstCorrection, IsMinusOneAtTheExpectedPower) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SomeFields, FirstCorrection,
-                         testing::Values(QD{2, 2}, QD{2, 5}, QD{3, 3}, QD{3, 4}, QD{4, 4}, QD{5, 3},
+                         testing::Values(QD{2, 2}, QD{2, 5}, QD{2, 6}, QD{3, 3}, QD{3, 4}, QD{4, 4}, QD{5, 3},
                                          QD{7, 3}, QD{8, 3}, QD{9, 2}),
                          name_of);
 

@@ -117,15 +117,24 @@ TEST(Identities, NameThePowerWhereAChangedCoefficientBreaksThem) {
   }
 }
 
-TEST(Identities, Q2DeltaIsCheckedOnlyWhereP5EqualsU) {
-  // For q = 2 P_5 and U differ from S^1024 on, the last power of Delta~_2.
+TEST(Identities, Q2DeltaReachesS1024ThroughTheSixthFactor) {
+  // For q = 2 the last power of Delta~_2, S^1024, is where U and P_5 first differ: a
+  // coefficient computed as if U were P_5 must fail there.
   const auto& fixture = identity_fixture(2);
   const Files files = {{"P5_2", fixture.u}};
-  Series delta = fixture.delta;
-  delta.push_back({1024, {{0}, {1}}});
-  const auto result = identity_of("Delta~_2", delta, files);
+  const auto result = identity_of("Delta~_2", fixture.delta, files);
   EXPECT_EQ(result.outcome, vgen::IdentityOutcome::Holds);
-  EXPECT_NE(result.detail.find("up to S^1023"), std::string::npos) << result.detail;
+  EXPECT_NE(result.detail.find("up to S^1024"), std::string::npos) << result.detail;
+  // U = P_5 (1 + S^1024) modulo S^1025 adds 1 to the coefficient of S^1024.
+  Series as_if_p5_series = fixture.delta;
+  ASSERT_EQ(as_if_p5_series.back().power, 1024u);
+  vgen::TPolynomial& last = as_if_p5_series.back().coefficient;
+  ASSERT_EQ(last.exponents.front(), 0u) << "the constant term is present";
+  last.exponents.erase(last.exponents.begin());
+  last.coefficients.erase(last.coefficients.begin());
+  const auto as_if_p5 = identity_of("Delta~_2", as_if_p5_series, files);
+  EXPECT_EQ(as_if_p5.outcome, vgen::IdentityOutcome::Fails);
+  EXPECT_NE(as_if_p5.detail.find("fails at S^1024"), std::string::npos) << as_if_p5.detail;
 }
 
 TEST(Identities, PartialProductsMultiplyToP5) {

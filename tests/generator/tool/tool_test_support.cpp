@@ -173,10 +173,16 @@ const IdentityFixture& identity_fixture(int q) {
   const int p = q;  // prime q only
   const std::uint32_t inverse_length = static_cast<std::uint32_t>(vgen::last_power(*vgen::find_entry("U^-1_" + std::to_string(q)))) + 1;
   const std::uint32_t delta_length = static_cast<std::uint32_t>(vgen::last_power(*vgen::find_entry("Delta~_" + std::to_string(q)))) + 1;
-  const vgen::Series u = vgen::first_partial_product(q, p);
+  // U_1 stands in for P_5 and the forms come from U_1 (1 - S^N), N = (q-1) q^10, just as
+  // check takes U = P_5 (1 - S^N).
+  std::uint32_t n = q - 1;
+  for (int i = 0; i < 10; ++i) n *= static_cast<std::uint32_t>(q);
+  const vgen::Series p5 = vgen::first_partial_product(q, p);
+  const vgen::Series sixth_factor_head = make_series({{0, {{1, 0}}}, {n, {{static_cast<std::uint8_t>(p - 1), 0}}}});
+  const vgen::Series u = multiply_exact(p5, sixth_factor_head, delta_length, p);
   const vgen::Series one = make_series({{0, {{1, 0}}}});
   fixture = std::make_unique<IdentityFixture>();
-  fixture->u = u;
+  fixture->u = p5;
   fixture->inverse = divide_exact(one, u, inverse_length, p);
   const auto frob = [&](int k, std::uint32_t length) {
     vgen::Series image = u;

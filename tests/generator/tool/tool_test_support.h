@@ -74,8 +74,9 @@ vgen::Series divide_exact(const vgen::Series& num, const vgen::Series& den, std:
 vgen::Series frobenius_exact(const vgen::Series& a, int q, std::uint32_t length);
 vgen::Series truncate(vgen::Series a, std::uint32_t length);
 
-// For q prime: U_1 stands in for U; returns U_1^-1, h~ = Frob^2(U_1)/U_1 and
-// Delta~ = U_1 Frob^3(U_1) / (Frob(U_1) Frob^2(U_1)) up to the catalogue bounds of q.
+// For q prime: u = U_1 stands in for P_5, and U = U_1 (1 - S^((q-1) q^10)) for U; returns
+// u, U^-1, h~ = Frob^2(U)/U and Delta~ = U Frob^3(U) / (Frob(U) Frob^2(U)) up to the
+// catalogue bounds of q.
 struct IdentityFixture {
   vgen::Series u, inverse, h, delta;
 };
