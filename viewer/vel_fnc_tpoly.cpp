@@ -1,6 +1,4 @@
 // TPoly: ownership of its two arrays and its text form.
-#include <algorithm>
-#include <new>
 #include <ostream>
 
 #include "vel_fnc.h"
@@ -8,34 +6,10 @@
 
 namespace velkor {
 
-void Felder_anlegen(TPoly& p, const char* Funktion) {
-  p.exp = nullptr;
-  p.koeff = nullptr;
-  if (p.Anzahl == 0) return;  // an empty polynomial owns nothing: no zero-length request
-  p.exp = new (std::nothrow) ulong[p.Anzahl];
-  if (p.exp != nullptr) p.koeff = new (std::nothrow) byte[p.Anzahl];
-  if (p.koeff == nullptr) {
-    delete[] p.exp;
-    p.exp = nullptr;
-    Speicher_erschoepft(Funktion);
-  }
-}
-
-void Freigeben(TPoly& p) {
-  if (p.Anzahl == 0) return;
-  delete[] p.exp;
-  delete[] p.koeff;
-  p.exp = nullptr;
-  p.koeff = nullptr;
-  p.Anzahl = 0;
-}
-
 TPoly::TPoly() : Anzahl(0), exp(nullptr), koeff(nullptr) {}
 
 TPoly::TPoly(std::uint16_t anz, const ulong* e, const byte* k) : Anzahl(anz) {
-  Felder_anlegen(*this, "TPoly::TPoly(unsigned, ulong*, byte*) !\n");
-  std::copy(e, e + Anzahl, exp);
-  std::copy(k, k + Anzahl, koeff);
+  Kopie_anlegen(*this, e, k, "TPoly::TPoly(unsigned, ulong*, byte*) !\n");
 }
 
 TPoly::~TPoly() {
@@ -43,17 +17,7 @@ TPoly::~TPoly() {
   Anzahl_nullen(Anzahl);
 }
 
-TPoly& TPoly::operator=(const TPoly& p) {
-  if (&p == this) return *this;
-  if (Anzahl != p.Anzahl) {
-    Freigeben(*this);
-    Anzahl = p.Anzahl;
-    Felder_anlegen(*this, "TPoly::operator= !\n");
-  }
-  std::copy(p.exp, p.exp + Anzahl, exp);
-  std::copy(p.koeff, p.koeff + Anzahl, koeff);
-  return *this;
-}
+TPoly& TPoly::operator=(const TPoly& p) { return Zuweisen(*this, p, "TPoly::operator= !\n"); }
 
 namespace {
 
