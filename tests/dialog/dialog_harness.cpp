@@ -8,9 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <system_error>
 
 namespace dialog_test {
@@ -71,29 +68,6 @@ std::string series_file(const std::vector<Term>& terms) {
     for (const auto& [e, c] : t.coefficient) put_le(bytes, c, 1);
   }
   return bytes;
-}
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velkor-dialog-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDir::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
-  file << bytes;
-  if (!file.flush()) throw std::runtime_error("cannot write fixture " + name);
-}
-
-std::optional<std::string> ScratchDir::read(const std::string& name) const {
-  std::ifstream file(path_ / name, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,

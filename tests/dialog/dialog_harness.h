@@ -7,10 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "scratch_folder.h"
 
 namespace dialog_test {
 
@@ -25,23 +26,8 @@ struct Term {
 // block, then one record per term; all little-endian. Terms are taken as given.
 std::string series_file(const std::vector<Term>& terms);
 
-// A fresh empty directory, removed with everything in it on destruction.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Creates or replaces the file name (relative to the directory) with bytes.
-  void write(const std::string& name, const std::string& bytes) const;
-  // Whole content of the file name; nullopt when it does not exist.
-  std::optional<std::string> read(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
+// The scratch directory the sessions run in.
+using test_files::ScratchFolder;
 
 struct RunResult {
   std::string out;   // standard output (with standard error too when merged)

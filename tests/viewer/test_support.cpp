@@ -1,8 +1,5 @@
 #include "test_support.h"
 
-#include <stdlib.h>  // mkdtemp
-
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -109,31 +106,6 @@ Console::~Console() {
 
 std::string Console::rest_of_input() {
   return std::string(std::istreambuf_iterator<char>(in_.rdbuf()), {});
-}
-
-void TempDirTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velkor-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
-}
-
-void TempDirTest::TearDown() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
-std::string TempDirTest::write_file(const std::string& name, const std::string& bytes) const {
-  const std::string file = path(name);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  EXPECT_TRUE(out) << "cannot write " << file;
-  return file;
-}
-
-std::string TempDirTest::read_file(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace test_support

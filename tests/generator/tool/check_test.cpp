@@ -14,6 +14,7 @@
 #include "series_file_writer.h"
 #include "series_identities.h"
 #include "series_properties.h"
+#include "scratch_folder.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -194,9 +195,9 @@ class CheckFolderTest : public ::testing::Test {
   void SetUp() override {
     Series p5 = vgen::first_partial_product(3, 3);
     p5.push_back({33033, {{0}, {1}}});
-    tool_test::write_bytes(folder.file("P5_3"), vgen::encode_series(p5));
+    test_files::write_bytes(folder.file("P5_3"), vgen::encode_series(p5));
     inverse_bytes = vgen::encode_series(identity_fixture(3).inverse);
-    tool_test::write_bytes(folder.file("U^-1_3"), inverse_bytes);
+    test_files::write_bytes(folder.file("U^-1_3"), inverse_bytes);
   }
 
   std::string run(int& exit_code) {
@@ -205,7 +206,7 @@ class CheckFolderTest : public ::testing::Test {
     return out.str();
   }
 
-  tool_test::TempFolder folder;
+  test_files::ScratchFolder folder;
   std::string inverse_bytes;
 };
 
@@ -263,7 +264,7 @@ TEST_F(CheckFolderTest, BrokenFilesFailWithTheirFirstFault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    tool_test::write_bytes(folder.file("U^-1_3"), c.bytes);
+    test_files::write_bytes(folder.file("U^-1_3"), c.bytes);
     int exit_code = -1;
     const std::string out = run(exit_code);
     EXPECT_EQ(exit_code, 1);
@@ -274,7 +275,7 @@ TEST_F(CheckFolderTest, BrokenFilesFailWithTheirFirstFault) {
 }
 
 TEST_F(CheckFolderTest, BrokenP5LeavesTheOthersUnverified) {
-  tool_test::write_bytes(folder.file("P5_3"), vgen::encode_series(vgen::first_partial_product(3, 3)));
+  test_files::write_bytes(folder.file("P5_3"), vgen::encode_series(vgen::first_partial_product(3, 3)));
   int exit_code = -1;
   const std::string out = run(exit_code);
   EXPECT_EQ(exit_code, 1);
@@ -283,7 +284,7 @@ TEST_F(CheckFolderTest, BrokenP5LeavesTheOthersUnverified) {
 }
 
 TEST(CheckCommand, FolderProblems) {
-  tool_test::TempFolder folder;
+  test_files::ScratchFolder folder;
   std::ostringstream empty_out, missing_out, directory_out;
   EXPECT_EQ(vgen::run_check(folder.path(), empty_out), 1);
   EXPECT_NE(empty_out.str().find("0 ok, 0 failed, 44 absent"), std::string::npos);

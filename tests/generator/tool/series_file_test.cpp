@@ -4,6 +4,7 @@
 
 #include "series_file_reader.h"
 #include "series_file_writer.h"
+#include "scratch_folder.h"
 #include "tool_test_support.h"
 #include "vel_cls.h"
 
@@ -42,8 +43,8 @@ TEST(SeriesFile, RoundTripThroughReaderAndViewerLoader) {
   EXPECT_EQ(bytes.size(), vgen::encoded_size(series));
   EXPECT_EQ(vgen::decode_series(bytes, 0), series);
 
-  tool_test::TempFolder folder;
-  tool_test::write_bytes(folder.file("P5_9"), bytes);
+  test_files::ScratchFolder folder;
+  test_files::write_bytes(folder.file("P5_9"), bytes);
   EXPECT_EQ(vgen::read_series_file(folder.file("P5_9"), 0), series);
   velkor::SPoly loaded;
   ASSERT_EQ(loaded.Laden_aus_Datei(folder.file("P5_9").c_str()), 1);
@@ -107,7 +108,7 @@ TEST(SeriesFile, ReaderNamesTheOffsetOfTheFirstFault) {
 }
 
 TEST(SeriesFile, UnreadableFilesNameThePath) {
-  tool_test::TempFolder folder;
+  test_files::ScratchFolder folder;
   try {
     vgen::read_series_file(folder.file("absent"), 2);
     ADD_FAILURE() << "accepted";

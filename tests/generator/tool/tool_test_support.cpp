@@ -3,38 +3,14 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
-#include <cstdlib>
-#include <dirent.h>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "catalogue.h"
 #include "series_identities.h"
 
 namespace tool_test {
-
-TempFolder::TempFolder() {
-  std::string templ = (std::filesystem::temp_directory_path() / "velkor-gen-test-XXXXXX").string();
-  if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = templ;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::string> TempFolder::names() const {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(path_)) names.push_back(item.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 CapturedStream::CapturedStream() : file_(std::tmpfile()) {
   if (!file_) throw std::runtime_error("tmpfile failed");
@@ -68,17 +44,6 @@ FileSizeLimit::~FileSizeLimit() {
   limit.rlim_cur = saved_soft_limit_;
   ::setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, saved_handler_);
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
 }
 
 vgen::Series make_series(const std::vector<Term>& terms) {

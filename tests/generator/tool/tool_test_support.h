@@ -1,4 +1,4 @@
-// Helpers of the velkor-gen tool tests: temporary folders, file contents, and
+// Helpers of the velkor-gen tool tests: captured streams, file size limits, and
 // series computed exactly with plain arithmetic over F_p[T] for fixtures.
 #ifndef VELKOR_TOOL_TEST_SUPPORT_H
 #define VELKOR_TOOL_TEST_SUPPORT_H
@@ -11,22 +11,6 @@
 #include "series.h"
 
 namespace tool_test {
-
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  std::vector<std::string> names() const;  // sorted, hidden files included
-
- private:
-  std::string path_;
-};
 
 // A stream whose contents can be read back, for output written to a FILE*.
 class CapturedStream {
@@ -55,9 +39,6 @@ class FileSizeLimit {
   unsigned long saved_soft_limit_;
   void (*saved_handler_)(int);
 };
-
-void write_bytes(const std::string& path, const std::string& bytes);
-std::string read_bytes(const std::string& path);
 
 // Builds a series from (power, [(coefficient byte, T-exponent)...]) lists.
 struct Term {
