@@ -13,10 +13,6 @@
 namespace dialog_test {
 namespace {
 
-void put_le(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 // Closes a descriptor once; -1 means closed.
@@ -57,18 +53,6 @@ void drain(int& fd, std::string& sink) {
 }
 
 }  // namespace
-
-std::string series_file(const std::vector<Term>& terms) {
-  std::string bytes;
-  put_le(bytes, terms.size(), 2);
-  for (const Term& t : terms) put_le(bytes, t.s_exponent, 4);
-  for (const Term& t : terms) {
-    put_le(bytes, t.coefficient.size(), 2);
-    for (const auto& [e, c] : t.coefficient) put_le(bytes, e, 4);
-    for (const auto& [e, c] : t.coefficient) put_le(bytes, c, 1);
-  }
-  return bytes;
-}
 
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
                       const std::string& input, const RunOptions& options) {

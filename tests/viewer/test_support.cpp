@@ -4,6 +4,8 @@
 #include <iterator>
 #include <memory>
 
+#include "series_file.h"
+
 namespace test_support {
 
 velkor::TPoly make_tpoly(const Terms& terms) {
@@ -27,29 +29,13 @@ velkor::SPoly make_spoly(const Series& series) {
   return velkor::SPoly(n, e.data(), k.get());
 }
 
-namespace {
-
-void put16(std::string& out, std::size_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(std::string& out, ulong v) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
-
-}  // namespace
-
 std::string encode(const Series& series) {
-  std::string out;
-  put16(out, series.size());
-  for (const auto& term : series) put32(out, term.s_exponent);
+  std::vector<test_files::Term> terms;
   for (const auto& term : series) {
-    put16(out, term.coefficient.size());
-    for (const auto& t : term.coefficient) put32(out, t.second);
-    for (const auto& t : term.coefficient) out += static_cast<char>(t.first);
+    terms.push_back({term.s_exponent, {}});
+    for (const auto& [c, x] : term.coefficient) terms.back().coefficient.emplace_back(x, c);
   }
-  return out;
+  return test_files::series_file(terms);
 }
 
 const Series& worked_example() {
