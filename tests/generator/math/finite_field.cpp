@@ -85,8 +85,10 @@ FqPoly add(const FiniteField& f, const FqPoly& a, const FqPoly& b) {
 FqPoly multiply(const FiniteField& f, const FqPoly& a, const FqPoly& b) {
   if (a.empty() || b.empty()) return {};
   FqPoly c(a.size() + b.size() - 1, 0);
-  for (std::size_t i = 0; i < a.size(); ++i)
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == 0) continue;  // Frobenius images are mostly zeros
     for (std::size_t j = 0; j < b.size(); ++j) c[i + j] = f.add(c[i + j], f.multiply(a[i], b[j]));
+  }
   trim(c);
   return c;
 }
