@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "plain_series.h"
+
 namespace vtest {
 namespace {
 
@@ -30,17 +32,6 @@ XPoly carlitz_polynomial(const FiniteField& f, int j) {
     rho = next;
   }
   return rho;
-}
-
-vgen::TPolynomial to_prime_field(const FiniteField& f, const FqPoly& c) {
-  vgen::TPolynomial t;
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    if (c[i] == 0) continue;
-    if (!f.in_prime_field(c[i])) throw std::logic_error("coefficient outside F_p");
-    t.exponents.push_back(static_cast<std::uint32_t>(i));
-    t.coefficients.push_back(static_cast<std::uint8_t>(c[i]));
-  }
-  return t;
 }
 
 // One factor of the product: (S-exponent, coefficient) pairs.
@@ -102,18 +93,13 @@ vgen::Series direct_partial_factor(const FiniteField& f, int d) {
   for (int j = 0; j <= d; ++j) carlitz.push_back(carlitz_by_composition(f, j));
   std::vector<FqPoly> product{{1}};
   for (const FqPoly& a : monic_polynomials(f, d)) multiply_in(f, product, f_a(f, carlitz, a));
-  vgen::Series series;
-  for (std::size_t n = 0; n < product.size(); ++n) {
-    vgen::TPolynomial c = to_prime_field(f, product[n]);
-    if (!c.exponents.empty()) series.push_back({static_cast<std::uint32_t>(n), std::move(c)});
-  }
-  return series;
+  return plain::to_series(f, product);
 }
 
 vgen::TPolynomial product_of_monic(const FiniteField& f, int d) {
   FqPoly product{1};
   for (const FqPoly& a : monic_polynomials(f, d)) product = multiply(f, product, a);
-  return to_prime_field(f, product);
+  return plain::to_prime_field(f, product);
 }
 
 vgen::Series multiply_series(const vgen::Series& a, const vgen::Series& b, int p) {

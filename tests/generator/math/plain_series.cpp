@@ -1,6 +1,7 @@
 #include "plain_series.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace plain {
 
@@ -68,6 +69,30 @@ Series from_sparse(const vgen::SparsePolynomial& f, std::uint64_t bound) {
     r[t.exponent] = c;
   }
   return r;
+}
+
+Series from_series(const vgen::Series& s, std::uint64_t bound) {
+  return from_sparse(vgen::from_series(s), bound);
+}
+
+vgen::TPolynomial to_prime_field(const FiniteField& f, const Poly& c) {
+  vgen::TPolynomial t;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c[i] == 0) continue;
+    if (!f.in_prime_field(c[i])) throw std::logic_error("coefficient outside F_p");
+    t.exponents.push_back(static_cast<std::uint32_t>(i));
+    t.coefficients.push_back(static_cast<std::uint8_t>(c[i]));
+  }
+  return t;
+}
+
+vgen::Series to_series(const FiniteField& f, const Series& a) {
+  vgen::Series series;
+  for (std::size_t n = 0; n < a.size(); ++n) {
+    vgen::TPolynomial c = to_prime_field(f, a[n]);
+    if (!c.exponents.empty()) series.push_back({static_cast<std::uint32_t>(n), std::move(c)});
+  }
+  return series;
 }
 
 }  // namespace plain

@@ -30,6 +30,11 @@ Series power(const FiniteField& f, const Series& a, int exponent);
 
 // The sparse series up to the bound, coefficients read as elements of F_p.
 Series from_sparse(const vgen::SparsePolynomial& f, std::uint64_t bound);
+Series from_series(const vgen::Series& s, std::uint64_t bound);
+
+// Back to the generator's form, for coefficients in F_p; std::logic_error otherwise.
+vgen::TPolynomial to_prime_field(const FiniteField& f, const Poly& c);
+vgen::Series to_series(const FiniteField& f, const Series& a);
 
 }  // namespace plain
 

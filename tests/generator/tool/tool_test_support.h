@@ -1,5 +1,5 @@
 // Helpers of the velkor-gen tool tests: captured streams, file size limits, and
-// series computed exactly with plain arithmetic over F_p[T] for fixtures.
+// series computed exactly for fixtures by the plain arithmetic of plain_series.h.
 #ifndef VELKOR_TOOL_TEST_SUPPORT_H
 #define VELKOR_TOOL_TEST_SUPPORT_H
 
@@ -47,12 +47,8 @@ struct Term {
 };
 vgen::Series make_series(const std::vector<Term>& terms);
 
-// Exact truncated arithmetic in F_p[T][[S]], modulo S^length.
+// a * b mod S^length over F_p, by the tests' plain dense arithmetic.
 vgen::Series multiply_exact(const vgen::Series& a, const vgen::Series& b, std::uint32_t length, int p);
-// num / den for den with constant term 1.
-vgen::Series divide_exact(const vgen::Series& num, const vgen::Series& den, std::uint32_t length, int p);
-// c(T) S^n -> c(T^q) S^(qn), dropping powers from length on.
-vgen::Series frobenius_exact(const vgen::Series& a, int q, std::uint32_t length);
 vgen::Series truncate(vgen::Series a, std::uint32_t length);
 
 // For q prime: U_1 stands in for U; returns U_1^-1, h~ = Frob^2(U_1)/U_1 and
