@@ -41,7 +41,8 @@ std::string read_bytes(const fs::path& file) { return read_file(file).value_or(s
 
 ScratchFolder::ScratchFolder() {
   std::string pattern = (fs::temp_directory_path() / "velkor-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
   path_ = pattern;
 }
 
