@@ -39,8 +39,7 @@ using SFactor = std::vector<std::pair<std::size_t, FqPoly>>;
 
 SFactor f_a(const FiniteField& f, const std::vector<std::vector<FqPoly>>& carlitz, const FqPoly& a) {
   const int d = static_cast<int>(a.size()) - 1;
-  std::size_t qd = 1;
-  for (int i = 0; i < d; ++i) qd *= f.q();
+  const std::size_t qd = power(f.q(), d);
   SFactor factor;
   std::size_t qi = 1;
   for (int i = 0; i <= d; ++i, qi *= f.q()) {

@@ -38,6 +38,14 @@ void trim(FqPoly& a) {
 
 }  // namespace
 
+std::uint64_t power(std::uint64_t base, int exponent) {
+  std::uint64_t r = 1;
+  while (exponent-- > 0) r *= base;
+  return r;
+}
+
+int characteristic(int q) { return shape_of(q).p; }
+
 FiniteField::FiniteField(int q) {
   FieldShape s = shape_of(q);
   q_ = s.q, p_ = s.p, m_ = s.m, conway_ = s.conway;
@@ -95,8 +103,7 @@ FqPoly multiply(const FiniteField& f, const FqPoly& a, const FqPoly& b) {
 
 std::vector<FqPoly> monic_polynomials(const FiniteField& f, int d) {
   std::vector<FqPoly> all;
-  int count = 1;
-  for (int i = 0; i < d; ++i) count *= f.q();
+  const int count = static_cast<int>(power(f.q(), d));
   for (int index = 0; index < count; ++index) {
     FqPoly a(d + 1, 1);
     for (int i = 0, rest = index; i < d; ++i, rest /= f.q()) a[i] = rest % f.q();

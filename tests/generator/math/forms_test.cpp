@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "finite_field.h"
 #include "forms.h"
 #include "partial_products.h"
 #include "plain_series.h"
@@ -16,12 +17,8 @@
 namespace {
 
 using vgen::SparsePolynomial;
-
-int characteristic(int q) {
-  int p = 2;
-  while (q % p != 0) ++p;
-  return p;
-}
+using vtest::characteristic;
+using vtest::power;
 
 SparsePolynomial product_up_to(int q, std::uint64_t bound) {
   return vgen::from_series(vgen::product_function(q, bound));
@@ -167,29 +164,23 @@ std::vector<std::vector<plain::Poly>> carlitz(const plain::FiniteField& field, i
   return c;
 }
 
-std::uint64_t power_of(int base, int exponent) {
-  std::uint64_t r = 1;
-  while (exponent-- > 0) r *= static_cast<std::uint64_t>(base);
-  return r;
-}
-
 // sum over monic a of degree d of a^(q w) S^shift / f_a^w: h~ for w = 1 and
 // shift (q^d-1)/(q-1), Delta~ for w = q-1 and shift q^d-1.
 plain::Series a_expansion(const plain::FiniteField& field, int q, std::uint64_t bound, bool delta) {
   const int w = delta ? q - 1 : 1;
   int top = 0;
-  auto shift = [&](int d) { return delta ? power_of(q, d) - 1 : (power_of(q, d) - 1) / (q - 1); };
+  auto shift = [&](int d) { return delta ? power(q, d) - 1 : (power(q, d) - 1) / (q - 1); };
   while (shift(top + 1) <= bound) ++top;
   const auto c = carlitz(field, q, top);
   plain::Series sum = plain::zero(bound);
   for (int d = 0; d <= top; ++d) {
-    const std::uint64_t count = power_of(q, d);
+    const std::uint64_t count = power(q, d);
     for (std::uint64_t index = 0; index < count; ++index) {
       plain::Poly a(d + 1, 1);  // a_0 .. a_(d-1) the base-q digits of index, a_d = 1
       for (int j = 0, rest = static_cast<int>(index); j < d; ++j, rest /= q) a[j] = rest % q;
       plain::Series f_a = plain::zero(bound);
       for (int i = 0; i <= d; ++i) {
-        const std::uint64_t n = (power_of(q, d) - power_of(q, i)) / (q - 1);
+        const std::uint64_t n = (power(q, d) - power(q, i)) / (q - 1);
         if (n > bound) continue;
         for (int j = i; j <= d; ++j)
           f_a[n] = plain::add(field, f_a[n], plain::multiply(field, plain::Poly{a[j]}, c[j][i]));

@@ -20,6 +20,8 @@ namespace {
 using vgen::Series;
 using vtest::cached_partial_factor;
 using vtest::cached_partial_product;
+using vtest::characteristic;
+using vtest::power;
 
 struct QD {
   int q, d;
@@ -31,20 +33,12 @@ std::string name_of(const testing::TestParamInfo<QD>& info) {
   return "q" + std::to_string(info.param.q) + "_d" + std::to_string(info.param.d);
 }
 
-std::uint64_t power(std::uint64_t base, int exponent) {
-  std::uint64_t r = 1;
-  while (exponent-- > 0) r *= base;
-  return r;
-}
-
 // (sum_{i<=d} q^(2i) - (q^(d+1) - 1)/(q-1)) / (q-1)
 std::uint64_t partial_product_degree(int q, int d) {
   std::uint64_t top = 0;
   for (int i = 0; i <= d; ++i) top += power(q, 2 * i);
   return (top - (power(q, d + 1) - 1) / (q - 1)) / (q - 1);
 }
-
-int characteristic(int q) { return q == 4 || q == 8 ? 2 : q == 9 ? 3 : q; }
 
 Series truncated(const Series& s, std::uint64_t last) {
   Series t;
