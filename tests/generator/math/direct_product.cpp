@@ -125,17 +125,4 @@ vgen::Series multiply_series(const vgen::Series& a, const vgen::Series& b, int p
   return result;
 }
 
-vgen::Series make_series(const std::vector<TermSpec>& terms) {
-  vgen::Series series;
-  for (const auto& spec : terms) {
-    vgen::SeriesTerm term{spec.power, {}};
-    for (const auto& [exponent, c] : spec.coefficient) {
-      term.coefficient.exponents.push_back(exponent);
-      term.coefficient.coefficients.push_back(static_cast<std::uint8_t>(c));
-    }
-    series.push_back(std::move(term));
-  }
-  return series;
-}
-
 }  // namespace vtest

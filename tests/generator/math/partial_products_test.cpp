@@ -14,6 +14,7 @@
 #include "direct_product.h"
 #include "finite_field.h"
 #include "series_cache.h"
+#include "series_terms.h"
 
 namespace {
 
@@ -118,15 +119,16 @@ TEST(FirstFactor, IsTheClosedForm) {
     SCOPED_TRACE("q = " + std::to_string(q));
     const int p = characteristic(q);
     const std::uint32_t uq = static_cast<std::uint32_t>(q);
-    const Series expected = vtest::make_series(
-        {{0, {{0, 1}}}, {uq - 1, {{0, p - 1}}}, {uq, {{1, p - 1}, {uq, 1}}}});
+    const auto minus_one = static_cast<std::uint8_t>(p - 1);
+    const Series expected =
+        vtest::make_series({{0, {{1, 0}}}, {uq - 1, {{minus_one, 0}}}, {uq, {{minus_one, 1}, {1, uq}}}});
     EXPECT_EQ(vgen::partial_factor(q, 1), expected);
     EXPECT_EQ(vgen::partial_product(q, 1), expected);
   }
 }
 
 TEST(FirstFactor, DegreeZeroIsOne) {
-  const Series one = vtest::make_series({{0, {{0, 1}}}});
+  const Series one = vtest::make_series({{0, {{1, 0}}}});
   EXPECT_EQ(vgen::partial_factor(3, 0), one);
   EXPECT_EQ(vgen::partial_product(3, 0), one);
 }

@@ -15,12 +15,13 @@
 #include "series_identities.h"
 #include "series_properties.h"
 #include "scratch_folder.h"
+#include "series_terms.h"
 #include "tool_test_support.h"
 
 namespace {
 
 using tool_test::identity_fixture;
-using tool_test::make_series;
+using vtest::make_series;
 using vgen::Series;
 
 // --- the evaluation field ---------------------------------------------------

@@ -13,6 +13,7 @@
 #include "progress_display.h"
 #include "series_file_reader.h"
 #include "scratch_folder.h"
+#include "series_terms.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -24,7 +25,7 @@ using vgen::FileOutcome;
 vgen::Series stand_in_series(const vgen::CatalogueEntry& entry) {
   std::uint32_t index = 0;
   while (vgen::catalogue()[index].name != entry.name) ++index;
-  return tool_test::make_series({{0, {{1, 0}}}, {index + 1, {{1, index}}}});
+  return vtest::make_series({{0, {{1, 0}}}, {index + 1, {{1, index}}}});
 }
 
 struct StandIn {

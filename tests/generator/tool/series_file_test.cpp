@@ -5,12 +5,13 @@
 #include "series_file_reader.h"
 #include "series_file_writer.h"
 #include "scratch_folder.h"
+#include "series_terms.h"
 #include "tool_test_support.h"
 #include "vel_cls.h"
 
 namespace {
 
-using tool_test::make_series;
+using vtest::make_series;
 using vgen::Series;
 
 const std::string worked_example_bytes("\x02\x00\x05\x00\x00\x00\x07\x00\x00\x00"
@@ -20,8 +21,8 @@ const std::string worked_example_bytes("\x02\x00\x05\x00\x00\x00\x07\x00\x00\x00
 
 // Large exponents, every byte value of F_9's encoding, a long coefficient.
 Series varied_series() {
-  std::vector<tool_test::Term> terms = {{0, {{1, 0}}}, {258, {{8, 0}, {1, 0x01020304}, {7, 0xFFFFFFFF}}}};
-  tool_test::Term long_one{0x7FFFFFFF, {}};
+  std::vector<vtest::Term> terms = {{0, {{1, 0}}}, {258, {{8, 0}, {1, 0x01020304}, {7, 0xFFFFFFFF}}}};
+  vtest::Term long_one{0x7FFFFFFF, {}};
   for (std::uint32_t i = 0; i < 700; ++i) long_one.coefficient.push_back({static_cast<std::uint8_t>(1 + i % 8), 3 * i + 1});
   terms.push_back(long_one);
   terms.push_back({0xFFFFFFFF, {{2, 5}}});

@@ -47,19 +47,6 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, saved_handler_);
 }
 
-vgen::Series make_series(const std::vector<Term>& terms) {
-  vgen::Series series;
-  for (const auto& term : terms) {
-    vgen::SeriesTerm out{term.power, {}};
-    for (const auto& [c, e] : term.coefficient) {
-      out.coefficient.exponents.push_back(e);
-      out.coefficient.coefficients.push_back(c);
-    }
-    series.push_back(out);
-  }
-  return series;
-}
-
 vgen::Series truncate(vgen::Series a, std::uint32_t length) {
   a.erase(std::remove_if(a.begin(), a.end(), [&](const vgen::SeriesTerm& t) { return t.power >= length; }), a.end());
   return a;

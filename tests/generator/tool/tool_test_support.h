@@ -40,13 +40,6 @@ class FileSizeLimit {
   void (*saved_handler_)(int);
 };
 
-// Builds a series from (power, [(coefficient byte, T-exponent)...]) lists.
-struct Term {
-  std::uint32_t power;
-  std::vector<std::pair<std::uint8_t, std::uint32_t>> coefficient;
-};
-vgen::Series make_series(const std::vector<Term>& terms);
-
 // a * b mod S^length over F_p, by the tests' plain dense arithmetic.
 vgen::Series multiply_exact(const vgen::Series& a, const vgen::Series& b, std::uint32_t length, int p);
 vgen::Series truncate(vgen::Series a, std::uint32_t length);
