@@ -11,18 +11,18 @@
 #include "catalogue.h"
 #include "check_command.h"
 #include "evaluation_field.h"
+#include "scratch_folder.h"
 #include "series_file_writer.h"
 #include "series_identities.h"
 #include "series_properties.h"
-#include "scratch_folder.h"
 #include "series_terms.h"
 #include "tool_test_support.h"
 
 namespace {
 
 using tool_test::identity_fixture;
-using vtest::make_series;
 using vgen::Series;
+using vtest::make_series;
 
 // --- the evaluation field ---------------------------------------------------
 

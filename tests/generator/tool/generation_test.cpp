@@ -11,8 +11,8 @@
 #include "generate_command.h"
 #include "generation.h"
 #include "progress_display.h"
-#include "series_file_reader.h"
 #include "scratch_folder.h"
+#include "series_file_reader.h"
 #include "series_terms.h"
 #include "tool_test_support.h"
 

@@ -2,17 +2,17 @@
 // viewer's loader, which is the reader that matters in the end.
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
 #include "series_file_reader.h"
 #include "series_file_writer.h"
-#include "scratch_folder.h"
 #include "series_terms.h"
 #include "tool_test_support.h"
 #include "vel_cls.h"
 
 namespace {
 
-using vtest::make_series;
 using vgen::Series;
+using vtest::make_series;
 
 const std::string worked_example_bytes("\x02\x00\x05\x00\x00\x00\x07\x00\x00\x00"
                                        "\x02\x00\x02\x00\x00\x00\x03\x00\x00\x00\x01\x02"
