@@ -48,7 +48,7 @@ const char* const kFolderUnderACatalogueName = "h_4";
 const char* const kPipeUnderACatalogueName = "h_5";
 
 struct Scene {
-  dialog_test::ScratchDir folder;
+  dialog_test::ScratchFolder folder;
   Files files = data_files();
 };
 

@@ -24,7 +24,7 @@ using velkor::SPoly;
 using velkor::ulong;
 
 struct Files {
-  dialog_test::ScratchDir folder;
+  dialog_test::ScratchFolder folder;
   std::string input = (folder.path() / "input").string();
   std::string example = (folder.path() / "example").string();
   std::string export_file = (folder.path() / "export.txt").string();

@@ -8,17 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <system_error>
 
 namespace dialog_test {
 namespace {
-
-void put_le(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -60,41 +53,6 @@ void drain(int& fd, std::string& sink) {
 }
 
 }  // namespace
-
-std::string series_file(const std::vector<Term>& terms) {
-  std::string bytes;
-  put_le(bytes, terms.size(), 2);
-  for (const Term& t : terms) put_le(bytes, t.s_exponent, 4);
-  for (const Term& t : terms) {
-    put_le(bytes, t.coefficient.size(), 2);
-    for (const auto& [e, c] : t.coefficient) put_le(bytes, e, 4);
-    for (const auto& [e, c] : t.coefficient) put_le(bytes, c, 1);
-  }
-  return bytes;
-}
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velkor-dialog-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDir::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
-  file << bytes;
-  if (!file.flush()) throw std::runtime_error("cannot write fixture " + name);
-}
-
-std::optional<std::string> ScratchDir::read(const std::string& name) const {
-  std::ifstream file(path_ / name, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
                       const std::string& input, const RunOptions& options) {

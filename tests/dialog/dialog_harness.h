@@ -1,47 +1,22 @@
 // Runs the built viewer as a child process in a scratch directory with scripted
-// standard input, and builds series data files for it. Shared by the dialog tests
-// and the hostile-input tests.
+// standard input. Shared by the dialog tests, the hostile-input tests and the fuzz
+// targets, which also take their data files and scratch directories from here.
 #ifndef DIALOG_HARNESS_H
 #define DIALOG_HARNESS_H
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "scratch_folder.h"
+#include "series_file.h"
 
 namespace dialog_test {
 
-// One stored term of a series: the power of S and its coefficient polynomial in T
-// as (T-exponent, coefficient byte) pairs, in storage order.
-struct Term {
-  std::uint32_t s_exponent;
-  std::vector<std::pair<std::uint32_t, std::uint8_t>> coefficient;
-};
-
-// The bytes of a series data file holding terms: 16-bit term count, the S-exponent
-// block, then one record per term; all little-endian. Terms are taken as given.
-std::string series_file(const std::vector<Term>& terms);
-
-// A fresh empty directory, removed with everything in it on destruction.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Creates or replaces the file name (relative to the directory) with bytes.
-  void write(const std::string& name, const std::string& bytes) const;
-  // Whole content of the file name; nullopt when it does not exist.
-  std::optional<std::string> read(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
+// Series data files and the scratch directory the sessions run in.
+using test_files::ScratchFolder;
+using test_files::series_file;
+using test_files::Term;
 
 struct RunResult {
   std::string out;   // standard output (with standard error too when merged)

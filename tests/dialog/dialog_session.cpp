@@ -5,7 +5,7 @@
 namespace dialog_test {
 
 void check_session(const std::string& program, const Session& s) {
-  ScratchDir dir;
+  ScratchFolder dir;
   for (const auto& [name, bytes] : s.files) dir.write(name, bytes);
   const RunResult r = run_program(program, dir.path(), s.input);
   ASSERT_FALSE(r.timed_out);

@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(EndOfInput, Dialog, ::testing::ValuesIn(end_of_input_se
 // With both streams in one pipe, the error texts stand where the program wrote them:
 // standard output is flushed before each of them.
 TEST(DialogStreams, ErrorTextsAppearInProgramOrder) {
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.write("P5_2", kExample);
   RunOptions merged;
   merged.merge_stderr = true;

@@ -91,7 +91,7 @@ struct Step {
 };
 
 TEST(DialogTerminal, EveryPromptIsVisibleBeforeTheProgramWaits) {
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.write("P5_2", series_file({{5, {{2, 1}, {3, 2}}}, {7, {{0, 1}}}}));
   Terminal terminal(VELKOR_PROGRAM, dir.path());
   ASSERT_TRUE(terminal.started());

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using std::string;
 
 // Loads the example as P5_2 and exports all of it to name.
-RunResult export_all(const ScratchDir& dir, const string& name) {
+RunResult export_all(const ScratchFolder& dir, const string& name) {
   dir.write("P5_2", kExample);
   return run_program(VELKOR_PROGRAM, dir.path(), "u 2 a d " + name + " h q\n");
 }
@@ -34,7 +34,7 @@ void expect_save_error(const RunResult& r) {
 class ExportOntoAFolder : public ::testing::TestWithParam<string> {};
 
 TEST_P(ExportOntoAFolder, FailsAndLeavesItAlone) {
-  ScratchDir dir;
+  ScratchFolder dir;
   fs::create_directory(dir.path() / "sub");
   expect_save_error(export_all(dir, GetParam()));
   EXPECT_TRUE(fs::is_directory(dir.path() / "sub"));
@@ -60,7 +60,7 @@ bool can_create_in(const fs::path& folder) {
 
 // Runs the program in dir with locked mounted as a read-only file system, in a
 // mount namespace of its own that ends with it; status 125 when that cannot be set up.
-RunResult run_with_read_only_folder(const ScratchDir& dir, const string& input) {
+RunResult run_with_read_only_folder(const ScratchFolder& dir, const string& input) {
   const string wrapper = (dir.path() / "run-read-only").string();
   dir.write("run-read-only",
             "#!/bin/sh\n"
@@ -74,7 +74,7 @@ RunResult run_with_read_only_folder(const ScratchDir& dir, const string& input) 
 // Without the right to write into the folder the export fails. Permission bits stop
 // everyone but root; root meets a read-only mount there instead, where one can be made.
 TEST(ExportWithoutPermission, FolderWithoutWritePermission) {
-  ScratchDir dir;
+  ScratchFolder dir;
   const fs::path locked = dir.path() / "locked";
   fs::create_directory(locked);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -96,7 +96,7 @@ TEST_P(ExportOntoAFileSystemWithoutNewFiles, Fails) {
   if (!fs::is_directory(target.parent_path()) || fs::is_empty(target.parent_path()))
     GTEST_SKIP() << target.parent_path() << " is not mounted";
   ASSERT_FALSE(fs::exists(target));
-  ScratchDir dir;
+  ScratchFolder dir;
   expect_save_error(export_all(dir, target.string()));
   EXPECT_FALSE(fs::exists(target));
 }

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Dialog, HostileData, ::testing::ValuesIn(hostile_data_s
 class NotAFile : public ::testing::TestWithParam<string> {};
 
 TEST_P(NotAFile, KeepsTheLoadedSeries) {
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.write("P5_2", kExample);
   const fs::path h3 = dir.path() / "h_3";
   if (GetParam() == "Folder") fs::create_directory(h3);

@@ -159,7 +159,7 @@ bool ends_with(const string& s, const string& suffix) {
 // first leads back to the request menu.
 TEST(EndOfInputAnywhere, EveryPrefixOfALongSessionEndsWithTheFarewell) {
   const Files files = {{"P5_2", kExample}, {"U2_2", kExample}};
-  ScratchDir whole_dir;
+  ScratchFolder whole_dir;
   for (const auto& [name, bytes] : files) whole_dir.write(name, bytes);
   const RunResult whole = run_program(VELKOR_PROGRAM, whole_dir.path(), first_words(kLongSession.size(), "\n"));
   ASSERT_FALSE(whole.timed_out);
@@ -171,7 +171,7 @@ TEST(EndOfInputAnywhere, EveryPrefixOfALongSessionEndsWithTheFarewell) {
     for (const string& after_last : {string(""), string("\n")}) {
       const string input = first_words(n, after_last);
       SCOPED_TRACE("input: '" + input + "'");
-      ScratchDir dir;
+      ScratchFolder dir;
       for (const auto& [name, bytes] : files) dir.write(name, bytes);
       RunOptions options;
       options.timeout = std::chrono::milliseconds(5000);

@@ -49,7 +49,7 @@ int open_descriptors() {
 }
 
 // Runs the dialog in dir on input, its output going to out and err.
-int run_dialog(const ScratchDir& dir, const std::string& input, std::streambuf* out,
+int run_dialog(const ScratchFolder& dir, const std::string& input, std::streambuf* out,
                std::streambuf* err) {
   std::istringstream answers(input);
   StreamRedirect in_redirect(std::cin, answers.rdbuf());
@@ -63,7 +63,7 @@ class SessionLeaks : public ::testing::TestWithParam<Leak_session> {};
 
 TEST_P(SessionLeaks, EveryByteAndFileIsReturned) {
   const Leak_session& s = GetParam();
-  ScratchDir dir;
+  ScratchFolder dir;
   dir.write("P5_2", kExample);
   dir.write("U^-1_2", series_file({{0, {{0, 1}}}, {2, {{1, 2}, {4, 1}}}, {9, {{3, 1}}}}));
   dir.write("h_3", kTruncated);

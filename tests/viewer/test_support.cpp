@@ -1,11 +1,10 @@
 #include "test_support.h"
 
-#include <stdlib.h>  // mkdtemp
-
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+
+#include "series_file.h"
 
 namespace test_support {
 
@@ -30,29 +29,13 @@ velkor::SPoly make_spoly(const Series& series) {
   return velkor::SPoly(n, e.data(), k.get());
 }
 
-namespace {
-
-void put16(std::string& out, std::size_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(std::string& out, ulong v) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
-
-}  // namespace
-
 std::string encode(const Series& series) {
-  std::string out;
-  put16(out, series.size());
-  for (const auto& term : series) put32(out, term.s_exponent);
+  std::vector<test_files::Term> terms;
   for (const auto& term : series) {
-    put16(out, term.coefficient.size());
-    for (const auto& t : term.coefficient) put32(out, t.second);
-    for (const auto& t : term.coefficient) out += static_cast<char>(t.first);
+    terms.push_back({term.s_exponent, {}});
+    for (const auto& [c, x] : term.coefficient) terms.back().coefficient.emplace_back(x, c);
   }
-  return out;
+  return test_files::series_file(terms);
 }
 
 const Series& worked_example() {
@@ -109,31 +92,6 @@ Console::~Console() {
 
 std::string Console::rest_of_input() {
   return std::string(std::istreambuf_iterator<char>(in_.rdbuf()), {});
-}
-
-void TempDirTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velkor-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
-}
-
-void TempDirTest::TearDown() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
-std::string TempDirTest::write_file(const std::string& name, const std::string& bytes) const {
-  const std::string file = path(name);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  EXPECT_TRUE(out) << "cannot write " << file;
-  return file;
-}
-
-std::string TempDirTest::read_file(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace test_support

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "vel_fnc.h"
 
 namespace test_support {
@@ -69,15 +70,16 @@ class Console {
 // A fresh temporary folder per test, removed afterwards.
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string write_file(const std::string& name, const std::string& bytes) const;
-  static std::string read_file(const std::string& file);
-  const std::filesystem::path& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return folder_.file(name); }
+  std::string write_file(const std::string& name, const std::string& bytes) const {
+    folder_.write(name, bytes);
+    return path(name);
+  }
+  static std::string read_file(const std::string& file) { return test_files::read_bytes(file); }
+  const std::filesystem::path& dir() const { return folder_.path(); }
 
  private:
-  std::filesystem::path dir_;
+  test_files::ScratchFolder folder_;
 };
 
 }  // namespace test_support

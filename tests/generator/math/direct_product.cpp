@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "plain_series.h"
+
 namespace vtest {
 namespace {
 
@@ -32,24 +34,12 @@ XPoly carlitz_polynomial(const FiniteField& f, int j) {
   return rho;
 }
 
-vgen::TPolynomial to_prime_field(const FiniteField& f, const FqPoly& c) {
-  vgen::TPolynomial t;
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    if (c[i] == 0) continue;
-    if (!f.in_prime_field(c[i])) throw std::logic_error("coefficient outside F_p");
-    t.exponents.push_back(static_cast<std::uint32_t>(i));
-    t.coefficients.push_back(static_cast<std::uint8_t>(c[i]));
-  }
-  return t;
-}
-
 // One factor of the product: (S-exponent, coefficient) pairs.
 using SFactor = std::vector<std::pair<std::size_t, FqPoly>>;
 
 SFactor f_a(const FiniteField& f, const std::vector<std::vector<FqPoly>>& carlitz, const FqPoly& a) {
   const int d = static_cast<int>(a.size()) - 1;
-  std::size_t qd = 1;
-  for (int i = 0; i < d; ++i) qd *= f.q();
+  const std::size_t qd = power(f.q(), d);
   SFactor factor;
   std::size_t qi = 1;
   for (int i = 0; i <= d; ++i, qi *= f.q()) {
@@ -102,18 +92,13 @@ vgen::Series direct_partial_factor(const FiniteField& f, int d) {
   for (int j = 0; j <= d; ++j) carlitz.push_back(carlitz_by_composition(f, j));
   std::vector<FqPoly> product{{1}};
   for (const FqPoly& a : monic_polynomials(f, d)) multiply_in(f, product, f_a(f, carlitz, a));
-  vgen::Series series;
-  for (std::size_t n = 0; n < product.size(); ++n) {
-    vgen::TPolynomial c = to_prime_field(f, product[n]);
-    if (!c.exponents.empty()) series.push_back({static_cast<std::uint32_t>(n), std::move(c)});
-  }
-  return series;
+  return plain::to_series(f, product);
 }
 
 vgen::TPolynomial product_of_monic(const FiniteField& f, int d) {
   FqPoly product{1};
   for (const FqPoly& a : monic_polynomials(f, d)) product = multiply(f, product, a);
-  return to_prime_field(f, product);
+  return plain::to_prime_field(f, product);
 }
 
 vgen::Series multiply_series(const vgen::Series& a, const vgen::Series& b, int p) {
@@ -138,19 +123,6 @@ vgen::Series multiply_series(const vgen::Series& a, const vgen::Series& b, int p
     result.back().coefficient.coefficients.push_back(static_cast<std::uint8_t>(c));
   }
   return result;
-}
-
-vgen::Series make_series(const std::vector<TermSpec>& terms) {
-  vgen::Series series;
-  for (const auto& spec : terms) {
-    vgen::SeriesTerm term{spec.power, {}};
-    for (const auto& [exponent, c] : spec.coefficient) {
-      term.coefficient.exponents.push_back(exponent);
-      term.coefficient.coefficients.push_back(static_cast<std::uint8_t>(c));
-    }
-    series.push_back(std::move(term));
-  }
-  return series;
 }
 
 }  // namespace vtest

@@ -26,13 +26,6 @@ vgen::TPolynomial product_of_monic(const FiniteField& f, int d);
 // a * b over F_p[T][S], plainly, for checking identities between series.
 vgen::Series multiply_series(const vgen::Series& a, const vgen::Series& b, int p);
 
-// A series from (power, {(T-exponent, coefficient)...}) lists.
-struct TermSpec {
-  std::uint32_t power;
-  std::vector<std::pair<std::uint32_t, int>> coefficient;
-};
-vgen::Series make_series(const std::vector<TermSpec>& terms);
-
 }  // namespace vtest
 
 #endif

@@ -38,6 +38,14 @@ void trim(FqPoly& a) {
 
 }  // namespace
 
+std::uint64_t power(std::uint64_t base, int exponent) {
+  std::uint64_t r = 1;
+  while (exponent-- > 0) r *= base;
+  return r;
+}
+
+int characteristic(int q) { return shape_of(q).p; }
+
 FiniteField::FiniteField(int q) {
   FieldShape s = shape_of(q);
   q_ = s.q, p_ = s.p, m_ = s.m, conway_ = s.conway;
@@ -85,16 +93,17 @@ FqPoly add(const FiniteField& f, const FqPoly& a, const FqPoly& b) {
 FqPoly multiply(const FiniteField& f, const FqPoly& a, const FqPoly& b) {
   if (a.empty() || b.empty()) return {};
   FqPoly c(a.size() + b.size() - 1, 0);
-  for (std::size_t i = 0; i < a.size(); ++i)
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == 0) continue;  // Frobenius images are mostly zeros
     for (std::size_t j = 0; j < b.size(); ++j) c[i + j] = f.add(c[i + j], f.multiply(a[i], b[j]));
+  }
   trim(c);
   return c;
 }
 
 std::vector<FqPoly> monic_polynomials(const FiniteField& f, int d) {
   std::vector<FqPoly> all;
-  int count = 1;
-  for (int i = 0; i < d; ++i) count *= f.q();
+  const int count = static_cast<int>(power(f.q(), d));
   for (int index = 0; index < count; ++index) {
     FqPoly a(d + 1, 1);
     for (int i = 0, rest = index; i < d; ++i, rest /= f.q()) a[i] = rest % f.q();

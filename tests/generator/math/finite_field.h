@@ -4,9 +4,16 @@
 #ifndef VELKOR_TESTS_GENERATOR_MATH_FINITE_FIELD_H
 #define VELKOR_TESTS_GENERATOR_MATH_FINITE_FIELD_H
 
+#include <cstdint>
 #include <vector>
 
 namespace vtest {
+
+// base^exponent by repeated multiplication, modulo 2^64.
+std::uint64_t power(std::uint64_t base, int exponent);
+
+// The characteristic of F_q, q in {2, 3, 4, 5, 7, 8, 9}; std::invalid_argument otherwise.
+int characteristic(int q);
 
 class FiniteField {
  public:

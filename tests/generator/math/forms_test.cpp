@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "finite_field.h"
 #include "forms.h"
 #include "partial_products.h"
 #include "plain_series.h"
@@ -16,12 +17,8 @@
 namespace {
 
 using vgen::SparsePolynomial;
-
-int characteristic(int q) {
-  int p = 2;
-  while (q % p != 0) ++p;
-  return p;
-}
+using vtest::characteristic;
+using vtest::power;
 
 SparsePolynomial product_up_to(int q, std::uint64_t bound) {
   return vgen::from_series(vgen::product_function(q, bound));
@@ -116,7 +113,7 @@ class Identities : public ::testing::TestWithParam<Bound> {};
 
 TEST_P(Identities, HoldModuloTheBound) {
   const auto [q, bound] = GetParam();
-  const plain::Field field = plain::make_field(characteristic(q));
+  const plain::FiniteField field(characteristic(q));
   const plain::Series u = plain::from_sparse(product_up_to(q, bound), bound);
   const SparsePolynomial inverse = form("U^-1", q, bound);
   const SparsePolynomial h = form("h~", q, bound);
@@ -125,10 +122,10 @@ TEST_P(Identities, HoldModuloTheBound) {
   const plain::Series h_plain = plain::from_sparse(h, bound);
   const plain::Series delta_plain = plain::from_sparse(delta, bound);
 
-  EXPECT_EQ(plain::mul(field, u, v), plain::one(bound));
-  EXPECT_EQ(plain::mul(field, h_plain, u), plain::frobenius(plain::frobenius(u, q), q));
+  EXPECT_EQ(plain::multiply(field, u, v), plain::one(bound));
+  EXPECT_EQ(plain::multiply(field, h_plain, u), plain::frobenius(plain::frobenius(u, q), q));
   // Delta~ = Frob(h~) / h~.
-  EXPECT_EQ(plain::mul(field, delta_plain, h_plain), plain::frobenius(h_plain, q));
+  EXPECT_EQ(plain::multiply(field, delta_plain, h_plain), plain::frobenius(h_plain, q));
   for (const SparsePolynomial* f : {&inverse, &h, &delta}) expect_degree_bound(*f);
 }
 
@@ -143,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, Identities,
 TEST(Definitions, PowersOfU) {
   for (const Bound& b : {Bound{2, 200}, Bound{3, 100}}) {
     const int q = b.q;
-    const plain::Field field = plain::make_field(q);
+    const plain::FiniteField field(q);
     const plain::Series u = plain::from_sparse(product_up_to(q, b.bound), b.bound);
     const plain::Series h = plain::power(field, u, q * q - 1);
     EXPECT_EQ(plain::from_sparse(form("h~", q, b.bound), b.bound), h) << "q = " << q;
@@ -154,52 +151,47 @@ TEST(Definitions, PowersOfU) {
 }
 
 // The Carlitz coefficients c_{j,i} over F_p[T] for j <= d.
-std::vector<std::vector<plain::Poly>> carlitz(const plain::Field& field, int q, int d) {
+std::vector<std::vector<plain::Poly>> carlitz(const plain::FiniteField& field, int q, int d) {
   std::vector<std::vector<plain::Poly>> c(d + 1);
   c[0] = {plain::Poly{1}};
   for (int j = 0; j < d; ++j) {
     c[j + 1].assign(j + 2, {});
     for (int i = 0; i <= j + 1; ++i) {
-      if (i <= j) c[j + 1][i] = plain::mul(field, plain::Poly{0, 1}, c[j][i]);
+      if (i <= j) c[j + 1][i] = plain::multiply(field, plain::Poly{0, 1}, c[j][i]);
       if (i >= 1) c[j + 1][i] = plain::add(field, c[j + 1][i], plain::frobenius(c[j][i - 1], q));
     }
   }
   return c;
 }
 
-std::uint64_t power_of(int base, int exponent) {
-  std::uint64_t r = 1;
-  while (exponent-- > 0) r *= static_cast<std::uint64_t>(base);
-  return r;
-}
-
 // sum over monic a of degree d of a^(q w) S^shift / f_a^w: h~ for w = 1 and
 // shift (q^d-1)/(q-1), Delta~ for w = q-1 and shift q^d-1.
-plain::Series a_expansion(const plain::Field& field, int q, std::uint64_t bound, bool delta) {
+plain::Series a_expansion(const plain::FiniteField& field, int q, std::uint64_t bound, bool delta) {
   const int w = delta ? q - 1 : 1;
   int top = 0;
-  auto shift = [&](int d) { return delta ? power_of(q, d) - 1 : (power_of(q, d) - 1) / (q - 1); };
+  auto shift = [&](int d) { return delta ? power(q, d) - 1 : (power(q, d) - 1) / (q - 1); };
   while (shift(top + 1) <= bound) ++top;
   const auto c = carlitz(field, q, top);
   plain::Series sum = plain::zero(bound);
   for (int d = 0; d <= top; ++d) {
-    const std::uint64_t count = power_of(q, d);
+    const std::uint64_t count = power(q, d);
     for (std::uint64_t index = 0; index < count; ++index) {
       plain::Poly a(d + 1, 1);  // a_0 .. a_(d-1) the base-q digits of index, a_d = 1
       for (int j = 0, rest = static_cast<int>(index); j < d; ++j, rest /= q) a[j] = rest % q;
       plain::Series f_a = plain::zero(bound);
       for (int i = 0; i <= d; ++i) {
-        const std::uint64_t n = (power_of(q, d) - power_of(q, i)) / (q - 1);
+        const std::uint64_t n = (power(q, d) - power(q, i)) / (q - 1);
         if (n > bound) continue;
         for (int j = i; j <= d; ++j)
-          f_a[n] = plain::add(field, f_a[n], plain::mul(field, plain::Poly{a[j]}, c[j][i]));
+          f_a[n] = plain::add(field, f_a[n], plain::multiply(field, plain::Poly{a[j]}, c[j][i]));
       }
       const plain::Series reciprocal = plain::inverse(field, plain::power(field, f_a, w));
       plain::Poly numerator{1};
-      for (int i = 0; i < w; ++i) numerator = plain::mul(field, numerator, plain::frobenius(a, q));
+      for (int i = 0; i < w; ++i)
+        numerator = plain::multiply(field, numerator, plain::frobenius(a, q));
       for (std::uint64_t n = 0; n + shift(d) <= bound; ++n)
         sum[n + shift(d)] =
-            plain::add(field, sum[n + shift(d)], plain::mul(field, numerator, reciprocal[n]));
+            plain::add(field, sum[n + shift(d)], plain::multiply(field, numerator, reciprocal[n]));
     }
   }
   return sum;
@@ -209,7 +201,7 @@ class AExpansions : public ::testing::TestWithParam<Bound> {};
 
 TEST_P(AExpansions, MatchTheQuotientsOfU) {
   const auto [q, bound] = GetParam();
-  const plain::Field field = plain::make_field(q);
+  const plain::FiniteField field(q);
   EXPECT_EQ(plain::from_sparse(form("h~", q, bound), bound), a_expansion(field, q, bound, false));
   EXPECT_EQ(plain::from_sparse(form("Delta~", q, bound), bound), a_expansion(field, q, bound, true));
 }

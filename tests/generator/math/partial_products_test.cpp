@@ -14,12 +14,15 @@
 #include "direct_product.h"
 #include "finite_field.h"
 #include "series_cache.h"
+#include "series_terms.h"
 
 namespace {
 
 using vgen::Series;
 using vtest::cached_partial_factor;
 using vtest::cached_partial_product;
+using vtest::characteristic;
+using vtest::power;
 
 struct QD {
   int q, d;
@@ -31,20 +34,12 @@ std::string name_of(const testing::TestParamInfo<QD>& info) {
   return "q" + std::to_string(info.param.q) + "_d" + std::to_string(info.param.d);
 }
 
-std::uint64_t power(std::uint64_t base, int exponent) {
-  std::uint64_t r = 1;
-  while (exponent-- > 0) r *= base;
-  return r;
-}
-
 // (sum_{i<=d} q^(2i) - (q^(d+1) - 1)/(q-1)) / (q-1)
 std::uint64_t partial_product_degree(int q, int d) {
   std::uint64_t top = 0;
   for (int i = 0; i <= d; ++i) top += power(q, 2 * i);
   return (top - (power(q, d + 1) - 1) / (q - 1)) / (q - 1);
 }
-
-int characteristic(int q) { return q == 4 || q == 8 ? 2 : q == 9 ? 3 : q; }
 
 Series truncated(const Series& s, std::uint64_t last) {
   Series t;
@@ -124,15 +119,16 @@ TEST(FirstFactor, IsTheClosedForm) {
     SCOPED_TRACE("q = " + std::to_string(q));
     const int p = characteristic(q);
     const std::uint32_t uq = static_cast<std::uint32_t>(q);
-    const Series expected = vtest::make_series(
-        {{0, {{0, 1}}}, {uq - 1, {{0, p - 1}}}, {uq, {{1, p - 1}, {uq, 1}}}});
+    const auto minus_one = static_cast<std::uint8_t>(p - 1);
+    const Series expected =
+        vtest::make_series({{0, {{1, 0}}}, {uq - 1, {{minus_one, 0}}}, {uq, {{minus_one, 1}, {1, uq}}}});
     EXPECT_EQ(vgen::partial_factor(q, 1), expected);
     EXPECT_EQ(vgen::partial_product(q, 1), expected);
   }
 }
 
 TEST(FirstFactor, DegreeZeroIsOne) {
-  const Series one = vtest::make_series({{0, {{0, 1}}}});
+  const Series one = vtest::make_series({{0, {{1, 0}}}});
   EXPECT_EQ(vgen::partial_factor(3, 0), one);
   EXPECT_EQ(vgen::partial_product(3, 0), one);
 }

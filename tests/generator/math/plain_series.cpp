@@ -1,94 +1,13 @@
 #include "plain_series.h"
 
-#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace plain {
-namespace {
 
-// Monic modulus of F_q over F_p, lowest coefficient first; x for a prime q.
-std::vector<int> modulus(int q) {
-  switch (q) {
-    case 4: return {1, 1, 1};
-    case 8: return {1, 1, 0, 1};
-    case 9: return {2, 2, 1};
-    default: return {0, 1};
-  }
-}
-
-std::vector<int> digits(int e, int p, int m) {
-  std::vector<int> d(m);
-  for (int i = 0; i < m; ++i, e /= p) d[i] = e % p;
-  return d;
-}
-
-int element(const std::vector<int>& d, int p) {
-  int e = 0;
-  for (auto i = d.size(); i-- > 0;) e = e * p + d[i];
-  return e;
-}
-
-void trim(Poly& a) {
-  while (!a.empty() && a.back() == 0) a.pop_back();
-}
-
-}  // namespace
-
-int Field::neg(int a) const {
-  for (int b = 0; b < q; ++b)
-    if (add(a, b) == 0) return b;
-  throw std::logic_error("no negative");
-}
-
-Field make_field(int q) {
-  Field f;
-  f.q = q;
-  f.p = 2;
-  while (q % f.p != 0) ++f.p;
-  const std::vector<int> mod = modulus(q);
-  const int m = static_cast<int>(mod.size()) - 1;
-  f.sum.assign(q, std::vector<int>(q));
-  f.product.assign(q, std::vector<int>(q));
-  for (int a = 0; a < q; ++a)
-    for (int b = 0; b < q; ++b) {
-      const auto da = digits(a, f.p, m), db = digits(b, f.p, m);
-      std::vector<int> s(m), t(2 * m, 0);
-      for (int i = 0; i < m; ++i) {
-        s[i] = (da[i] + db[i]) % f.p;
-        for (int j = 0; j < m; ++j) t[i + j] = (t[i + j] + da[i] * db[j]) % f.p;
-      }
-      for (int k = 2 * m - 1; k >= m; --k)  // x^m = -(lower part of the modulus)
-        for (int i = 0; i < m; ++i)
-          t[k - m + i] = ((t[k - m + i] - t[k] * mod[i]) % f.p + f.p) % f.p;
-      t.resize(m);
-      f.sum[a][b] = element(s, f.p);
-      f.product[a][b] = element(t, f.p);
-    }
-  return f;
-}
-
-Poly add(const Field& f, const Poly& a, const Poly& b) {
-  Poly r(std::max(a.size(), b.size()), 0);
-  for (std::size_t i = 0; i < r.size(); ++i)
-    r[i] = f.add(i < a.size() ? a[i] : 0, i < b.size() ? b[i] : 0);
-  trim(r);
-  return r;
-}
-
-Poly mul(const Field& f, const Poly& a, const Poly& b) {
-  if (a.empty() || b.empty()) return {};
-  Poly r(a.size() + b.size() - 1, 0);
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == 0) continue;
-    for (std::size_t j = 0; j < b.size(); ++j) r[i + j] = f.add(r[i + j], f.mul(a[i], b[j]));
-  }
-  trim(r);
-  return r;
-}
-
-Poly negate(const Field& f, const Poly& a) {
+Poly negate(const FiniteField& f, const Poly& a) {
   Poly r = a;
-  for (int& c : r) c = f.neg(c);
+  for (int& c : r) c = f.negate(c);
   return r;
 }
 
@@ -107,23 +26,23 @@ Series one(std::uint64_t bound) {
   return r;
 }
 
-Series mul(const Field& f, const Series& a, const Series& b) {
+Series multiply(const FiniteField& f, const Series& a, const Series& b) {
   Series r = zero(a.size() - 1);
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].empty()) continue;
     for (std::size_t j = 0; i + j < r.size() && j < b.size(); ++j)
-      if (!b[j].empty()) r[i + j] = add(f, r[i + j], mul(f, a[i], b[j]));
+      if (!b[j].empty()) r[i + j] = add(f, r[i + j], multiply(f, a[i], b[j]));
   }
   return r;
 }
 
-Series inverse(const Field& f, const Series& a) {
+Series inverse(const FiniteField& f, const Series& a) {
   if (a[0] != Poly{1}) throw std::invalid_argument("constant term must be 1");
   Series r = one(a.size() - 1);
   for (std::size_t n = 1; n < r.size(); ++n) {
     Poly c;
     for (std::size_t m = 1; m <= n; ++m)
-      if (!a[m].empty() && !r[n - m].empty()) c = add(f, c, mul(f, a[m], r[n - m]));
+      if (!a[m].empty() && !r[n - m].empty()) c = add(f, c, multiply(f, a[m], r[n - m]));
     r[n] = negate(f, c);
   }
   return r;
@@ -135,9 +54,9 @@ Series frobenius(const Series& a, int q) {
   return r;
 }
 
-Series power(const Field& f, const Series& a, int exponent) {
+Series power(const FiniteField& f, const Series& a, int exponent) {
   Series r = one(a.size() - 1);
-  for (int i = 0; i < exponent; ++i) r = mul(f, r, a);
+  for (int i = 0; i < exponent; ++i) r = multiply(f, r, a);
   return r;
 }
 
@@ -150,6 +69,30 @@ Series from_sparse(const vgen::SparsePolynomial& f, std::uint64_t bound) {
     r[t.exponent] = c;
   }
   return r;
+}
+
+Series from_series(const vgen::Series& s, std::uint64_t bound) {
+  return from_sparse(vgen::from_series(s), bound);
+}
+
+vgen::TPolynomial to_prime_field(const FiniteField& f, const Poly& c) {
+  vgen::TPolynomial t;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c[i] == 0) continue;
+    if (!f.in_prime_field(c[i])) throw std::logic_error("coefficient outside F_p");
+    t.exponents.push_back(static_cast<std::uint32_t>(i));
+    t.coefficients.push_back(static_cast<std::uint8_t>(c[i]));
+  }
+  return t;
+}
+
+vgen::Series to_series(const FiniteField& f, const Series& a) {
+  vgen::Series series;
+  for (std::size_t n = 0; n < a.size(); ++n) {
+    vgen::TPolynomial c = to_prime_field(f, a[n]);
+    if (!c.exponents.empty()) series.push_back({static_cast<std::uint32_t>(n), std::move(c)});
+  }
+  return series;
 }
 
 }  // namespace plain

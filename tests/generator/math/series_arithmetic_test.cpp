@@ -37,7 +37,7 @@ class SeriesArithmetic : public ::testing::TestWithParam<int> {};
 
 TEST_P(SeriesArithmetic, AgreesWithPlainArithmetic) {
   const int p = GetParam();
-  const plain::Field field = plain::make_field(p);
+  const plain::FiniteField field(p);
   std::mt19937 rng(1234 + p);
   for (int round = 0; round < 30; ++round) {
     const std::uint64_t bound = static_cast<std::uint64_t>(round % 10) * 3;
@@ -47,9 +47,9 @@ TEST_P(SeriesArithmetic, AgreesWithPlainArithmetic) {
     SCOPED_TRACE("round " + std::to_string(round));
 
     EXPECT_EQ(plain::from_sparse(vgen::multiply_truncated(a, b, p, bound), bound),
-              plain::mul(field, a_plain, b_plain));
+              plain::multiply(field, a_plain, b_plain));
     const SparsePolynomial quotient = vgen::divide_truncated(a, b, p, bound);
-    EXPECT_EQ(plain::mul(field, plain::from_sparse(quotient, bound), b_plain), a_plain);
+    EXPECT_EQ(plain::multiply(field, plain::from_sparse(quotient, bound), b_plain), a_plain);
     for (const SparsePolynomial& f : {vgen::multiply_truncated(a, b, p, bound), quotient}) {
       if (!f.empty()) {
         EXPECT_LE(f.back().exponent, bound);

@@ -9,22 +9,23 @@
 #include <unistd.h>
 
 #include "atomic_output.h"
+#include "scratch_folder.h"
 #include "tool_test_support.h"
 
 namespace {
 
-using tool_test::TempFolder;
+using test_files::ScratchFolder;
 
 TEST(AtomicOutput, WritesAndReplaces) {
-  TempFolder folder;
+  ScratchFolder folder;
   vgen::write_file_atomically(folder.file("h_3"), "old");
   vgen::write_file_atomically(folder.file("h_3"), std::string("new\0bytes", 9));
-  EXPECT_EQ(tool_test::read_bytes(folder.file("h_3")), std::string("new\0bytes", 9));
+  EXPECT_EQ(test_files::read_bytes(folder.file("h_3")), std::string("new\0bytes", 9));
   EXPECT_EQ(folder.names(), std::vector<std::string>{"h_3"});
 }
 
 TEST(AtomicOutput, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
-  TempFolder folder;
+  ScratchFolder folder;
   vgen::write_file_atomically(folder.file("P5_2"), "complete old file");
   try {
     tool_test::FileSizeLimit limit(100);
@@ -33,12 +34,12 @@ TEST(AtomicOutput, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   } catch (const vgen::OutputError& e) {
     EXPECT_EQ(std::string(e.what()), "cannot write " + folder.file("P5_2") + ": File too large");
   }
-  EXPECT_EQ(tool_test::read_bytes(folder.file("P5_2")), "complete old file");
+  EXPECT_EQ(test_files::read_bytes(folder.file("P5_2")), "complete old file");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"P5_2"});
 }
 
 TEST(AtomicOutput, MissingFolderIsNamed) {
-  TempFolder folder;
+  ScratchFolder folder;
   try {
     vgen::write_file_atomically(folder.file("gone/U2_3"), "x");
     ADD_FAILURE() << "no error";
@@ -50,7 +51,7 @@ TEST(AtomicOutput, MissingFolderIsNamed) {
 
 // Interrupts a child process while its temporary is complete but not yet renamed.
 void expect_signal_leaves_nothing(int signal_number) {
-  TempFolder folder;
+  ScratchFolder folder;
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -11,16 +11,18 @@
 #include "catalogue.h"
 #include "check_command.h"
 #include "evaluation_field.h"
+#include "scratch_folder.h"
 #include "series_file_writer.h"
 #include "series_identities.h"
 #include "series_properties.h"
+#include "series_terms.h"
 #include "tool_test_support.h"
 
 namespace {
 
 using tool_test::identity_fixture;
-using tool_test::make_series;
 using vgen::Series;
+using vtest::make_series;
 
 // --- the evaluation field ---------------------------------------------------
 
@@ -203,9 +205,9 @@ class CheckFolderTest : public ::testing::Test {
   void SetUp() override {
     Series p5 = vgen::first_partial_product(3, 3);
     p5.push_back({33033, {{0}, {1}}});
-    tool_test::write_bytes(folder.file("P5_3"), vgen::encode_series(p5));
+    test_files::write_bytes(folder.file("P5_3"), vgen::encode_series(p5));
     inverse_bytes = vgen::encode_series(identity_fixture(3).inverse);
-    tool_test::write_bytes(folder.file("U^-1_3"), inverse_bytes);
+    test_files::write_bytes(folder.file("U^-1_3"), inverse_bytes);
   }
 
   std::string run(int& exit_code) {
@@ -214,7 +216,7 @@ class CheckFolderTest : public ::testing::Test {
     return out.str();
   }
 
-  tool_test::TempFolder folder;
+  test_files::ScratchFolder folder;
   std::string inverse_bytes;
 };
 
@@ -272,7 +274,7 @@ TEST_F(CheckFolderTest, BrokenFilesFailWithTheirFirstFault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    tool_test::write_bytes(folder.file("U^-1_3"), c.bytes);
+    test_files::write_bytes(folder.file("U^-1_3"), c.bytes);
     int exit_code = -1;
     const std::string out = run(exit_code);
     EXPECT_EQ(exit_code, 1);
@@ -283,7 +285,7 @@ TEST_F(CheckFolderTest, BrokenFilesFailWithTheirFirstFault) {
 }
 
 TEST_F(CheckFolderTest, BrokenP5LeavesTheOthersUnverified) {
-  tool_test::write_bytes(folder.file("P5_3"), vgen::encode_series(vgen::first_partial_product(3, 3)));
+  test_files::write_bytes(folder.file("P5_3"), vgen::encode_series(vgen::first_partial_product(3, 3)));
   int exit_code = -1;
   const std::string out = run(exit_code);
   EXPECT_EQ(exit_code, 1);
@@ -292,7 +294,7 @@ TEST_F(CheckFolderTest, BrokenP5LeavesTheOthersUnverified) {
 }
 
 TEST(CheckCommand, FolderProblems) {
-  tool_test::TempFolder folder;
+  test_files::ScratchFolder folder;
   std::ostringstream empty_out, missing_out, directory_out;
   EXPECT_EQ(vgen::run_check(folder.path(), empty_out), 1);
   EXPECT_NE(empty_out.str().find("0 ok, 0 failed, 44 absent"), std::string::npos);

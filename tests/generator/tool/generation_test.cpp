@@ -11,19 +11,21 @@
 #include "generate_command.h"
 #include "generation.h"
 #include "progress_display.h"
+#include "scratch_folder.h"
 #include "series_file_reader.h"
+#include "series_terms.h"
 #include "tool_test_support.h"
 
 namespace {
 
-using tool_test::TempFolder;
+using test_files::ScratchFolder;
 using vgen::FileOutcome;
 
 // A small sound series that names its entry: S^0 and S^(index of the entry + 1).
 vgen::Series stand_in_series(const vgen::CatalogueEntry& entry) {
   std::uint32_t index = 0;
   while (vgen::catalogue()[index].name != entry.name) ++index;
-  return tool_test::make_series({{0, {{1, 0}}}, {index + 1, {{1, index}}}});
+  return vtest::make_series({{0, {{1, 0}}}, {index + 1, {{1, index}}}});
 }
 
 struct StandIn {
@@ -49,7 +51,7 @@ struct StandIn {
   }
 };
 
-vgen::GenerationOptions options_for(const TempFolder& folder, std::vector<std::string> names, unsigned jobs = 2) {
+vgen::GenerationOptions options_for(const ScratchFolder& folder, std::vector<std::string> names, unsigned jobs = 2) {
   vgen::GenerationOptions options;
   options.folder = folder.path();
   for (const auto& name : names) options.entries.push_back(*vgen::find_entry(name));
@@ -64,7 +66,7 @@ std::vector<FileOutcome> outcomes(const std::vector<vgen::FileResult>& results) 
 }
 
 TEST(Generation, WritesEveryFileOnceInParallel) {
-  TempFolder folder;
+  ScratchFolder folder;
   StandIn stand_in;
   vgen::GenerationOptions options = options_for(folder, {}, 3);
   options.entries = vgen::catalogue();
@@ -86,8 +88,8 @@ TEST(Generation, WritesEveryFileOnceInParallel) {
 TEST(Generation, KeepsOrOverwritesExistingFiles) {
   for (const bool keep : {true, false}) {
     SCOPED_TRACE(keep);
-    TempFolder folder;
-    tool_test::write_bytes(folder.file("h_3"), "old");
+    ScratchFolder folder;
+    test_files::write_bytes(folder.file("h_3"), "old");
     StandIn stand_in;
     vgen::GenerationOptions options = options_for(folder, {"h_3", "U2_3"});
     options.keep_existing = keep;
@@ -96,13 +98,13 @@ TEST(Generation, KeepsOrOverwritesExistingFiles) {
     EXPECT_EQ(outcomes(results), (std::vector<FileOutcome>{keep ? FileOutcome::Kept : FileOutcome::Written,
                                                             FileOutcome::Written}));
     EXPECT_EQ(stand_in.calls.load(), keep ? 1 : 2);
-    EXPECT_EQ(tool_test::read_bytes(folder.file("h_3")) == "old", keep);
+    EXPECT_EQ(test_files::read_bytes(folder.file("h_3")) == "old", keep);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"U2_3", "h_3"}));
   }
 }
 
 TEST(Generation, OneFailureDoesNotStopTheOthers) {
-  TempFolder folder;
+  ScratchFolder folder;
   StandIn stand_in;
   stand_in.failing = {"P5_3"};
   stand_in.malformed = {"U2_9"};
@@ -121,7 +123,7 @@ TEST(Generation, OneFailureDoesNotStopTheOthers) {
 }
 
 TEST(Generation, FullDiskFailsTheFileAndLeavesNoTemporary) {
-  TempFolder folder;
+  ScratchFolder folder;
   StandIn stand_in;
   tool_test::CapturedStream messages;
   vgen::ProgressDisplay progress(1, false, messages.stream(), messages.stream());
@@ -138,7 +140,7 @@ TEST(Generation, FullDiskFailsTheFileAndLeavesNoTemporary) {
 
 TEST(Generation, BiggestJobsStartFirst) {
   std::vector<std::string> names = {"U2_2", "Delta~_7", "P5_9", "h_3"};
-  TempFolder folder;
+  ScratchFolder folder;
   StandIn stand_in;
   vgen::ProgressDisplay progress(names.size(), false);
   vgen::generate(options_for(folder, names, 1), stand_in.computation(), progress);
@@ -159,7 +161,7 @@ vgen::CommandLine command_for(const std::string& folder, std::vector<std::string
 }
 
 TEST(GenerateCommand, CreatesTheFolderAndSummarises) {
-  TempFolder folder;
+  ScratchFolder folder;
   StandIn stand_in;
   tool_test::CapturedStream out, err;
   vgen::CommandLine command = command_for(folder.file("a/b"), {"P5_2", "U2_2"});
@@ -186,8 +188,8 @@ TEST(GenerateCommand, CreatesTheFolderAndSummarises) {
 }
 
 TEST(GenerateCommand, FailuresGiveExitCodeOne) {
-  TempFolder folder;
-  tool_test::write_bytes(folder.file("plain"), "");
+  ScratchFolder folder;
+  test_files::write_bytes(folder.file("plain"), "");
   StandIn stand_in;
   stand_in.failing = {"h_9"};
   struct Case {
@@ -211,10 +213,10 @@ TEST(GenerateCommand, FailuresGiveExitCodeOne) {
 
 TEST(GenerateCommand, UnwritableFolderIsNamed) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-  TempFolder folder;
+  ScratchFolder folder;
   ::chmod(folder.path().c_str(), 0555);
   EXPECT_EQ(vgen::prepare_output_folder(folder.path()),
-            "cannot write into folder " + folder.path() + ": Permission denied");
+            "cannot write into folder " + folder.path().string() + ": Permission denied");
 }
 
 }  // namespace

@@ -2,15 +2,17 @@
 // viewer's loader, which is the reader that matters in the end.
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
 #include "series_file_reader.h"
 #include "series_file_writer.h"
+#include "series_terms.h"
 #include "tool_test_support.h"
 #include "vel_cls.h"
 
 namespace {
 
-using tool_test::make_series;
 using vgen::Series;
+using vtest::make_series;
 
 const std::string worked_example_bytes("\x02\x00\x05\x00\x00\x00\x07\x00\x00\x00"
                                        "\x02\x00\x02\x00\x00\x00\x03\x00\x00\x00\x01\x02"
@@ -19,8 +21,8 @@ const std::string worked_example_bytes("\x02\x00\x05\x00\x00\x00\x07\x00\x00\x00
 
 // Large exponents, every byte value of F_9's encoding, a long coefficient.
 Series varied_series() {
-  std::vector<tool_test::Term> terms = {{0, {{1, 0}}}, {258, {{8, 0}, {1, 0x01020304}, {7, 0xFFFFFFFF}}}};
-  tool_test::Term long_one{0x7FFFFFFF, {}};
+  std::vector<vtest::Term> terms = {{0, {{1, 0}}}, {258, {{8, 0}, {1, 0x01020304}, {7, 0xFFFFFFFF}}}};
+  vtest::Term long_one{0x7FFFFFFF, {}};
   for (std::uint32_t i = 0; i < 700; ++i) long_one.coefficient.push_back({static_cast<std::uint8_t>(1 + i % 8), 3 * i + 1});
   terms.push_back(long_one);
   terms.push_back({0xFFFFFFFF, {{2, 5}}});
@@ -42,8 +44,8 @@ TEST(SeriesFile, RoundTripThroughReaderAndViewerLoader) {
   EXPECT_EQ(bytes.size(), vgen::encoded_size(series));
   EXPECT_EQ(vgen::decode_series(bytes, 0), series);
 
-  tool_test::TempFolder folder;
-  tool_test::write_bytes(folder.file("P5_9"), bytes);
+  test_files::ScratchFolder folder;
+  test_files::write_bytes(folder.file("P5_9"), bytes);
   EXPECT_EQ(vgen::read_series_file(folder.file("P5_9"), 0), series);
   velkor::SPoly loaded;
   ASSERT_EQ(loaded.Laden_aus_Datei(folder.file("P5_9").c_str()), 1);
@@ -107,7 +109,7 @@ TEST(SeriesFile, ReaderNamesTheOffsetOfTheFirstFault) {
 }
 
 TEST(SeriesFile, UnreadableFilesNameThePath) {
-  tool_test::TempFolder folder;
+  test_files::ScratchFolder folder;
   try {
     vgen::read_series_file(folder.file("absent"), 2);
     ADD_FAILURE() << "accepted";

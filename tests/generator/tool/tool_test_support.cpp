@@ -3,38 +3,17 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
-#include <cstdlib>
-#include <dirent.h>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "catalogue.h"
+#include "finite_field.h"
+#include "plain_series.h"
 #include "series_identities.h"
+#include "series_terms.h"
 
 namespace tool_test {
-
-TempFolder::TempFolder() {
-  std::string templ = (std::filesystem::temp_directory_path() / "velkor-gen-test-XXXXXX").string();
-  if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = templ;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::string> TempFolder::names() const {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(path_)) names.push_back(item.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 CapturedStream::CapturedStream() : file_(std::tmpfile()) {
   if (!file_) throw std::runtime_error("tmpfile failed");
@@ -70,129 +49,47 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, saved_handler_);
 }
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-vgen::Series make_series(const std::vector<Term>& terms) {
-  vgen::Series series;
-  for (const auto& term : terms) {
-    vgen::SeriesTerm out{term.power, {}};
-    for (const auto& [c, e] : term.coefficient) {
-      out.coefficient.exponents.push_back(e);
-      out.coefficient.coefficients.push_back(c);
-    }
-    series.push_back(out);
-  }
-  return series;
-}
-
-namespace {
-
-using DenseT = std::vector<int>;  // coefficient of T^i at i, values in 0..p-1
-
-// acc += factor * c(T), c sparse.
-void add_product(DenseT& acc, const vgen::TPolynomial& c, const DenseT& factor, int sign, int p) {
-  for (std::size_t i = 0; i < c.exponents.size(); ++i) {
-    const std::size_t shift = c.exponents[i];
-    if (acc.size() < factor.size() + shift) acc.resize(factor.size() + shift, 0);
-    const int scale = (sign * c.coefficients[i] % p + p) % p;
-    for (std::size_t k = 0; k < factor.size(); ++k)
-      if (factor[k]) acc[k + shift] = (acc[k + shift] + scale * factor[k]) % p;
-  }
-}
-
-DenseT dense(const vgen::TPolynomial& c) {
-  DenseT out(c.exponents.empty() ? 0 : c.exponents.back() + 1, 0);
-  for (std::size_t i = 0; i < c.exponents.size(); ++i) out[c.exponents[i]] = c.coefficients[i];
-  return out;
-}
-
-vgen::Series sparse(const std::vector<DenseT>& coefficients) {
-  vgen::Series series;
-  for (std::size_t n = 0; n < coefficients.size(); ++n) {
-    vgen::SeriesTerm term{static_cast<std::uint32_t>(n), {}};
-    for (std::size_t k = 0; k < coefficients[n].size(); ++k)
-      if (coefficients[n][k]) {
-        term.coefficient.exponents.push_back(static_cast<std::uint32_t>(k));
-        term.coefficient.coefficients.push_back(static_cast<std::uint8_t>(coefficients[n][k]));
-      }
-    if (!term.coefficient.exponents.empty()) series.push_back(term);
-  }
-  return series;
-}
-
-}  // namespace
-
 vgen::Series truncate(vgen::Series a, std::uint32_t length) {
   a.erase(std::remove_if(a.begin(), a.end(), [&](const vgen::SeriesTerm& t) { return t.power >= length; }), a.end());
   return a;
 }
 
 vgen::Series multiply_exact(const vgen::Series& a, const vgen::Series& b, std::uint32_t length, int p) {
-  std::vector<DenseT> product(length);
-  for (const auto& x : a)
-    for (const auto& y : b)
-      if (x.power + y.power < length) add_product(product[x.power + y.power], x.coefficient, dense(y.coefficient), 1, p);
-  return sparse(product);
-}
-
-vgen::Series divide_exact(const vgen::Series& num, const vgen::Series& den, std::uint32_t length, int p) {
-  std::vector<DenseT> quotient(length);
-  for (const auto& t : num)
-    if (t.power < length) quotient[t.power] = dense(t.coefficient);
-  // Q_n = N_n - sum_{m >= 1} D_m Q_(n-m), since D_0 = 1.
-  for (std::uint32_t n = 0; n < length; ++n)
-    for (const auto& d : den)
-      if (d.power > 0 && d.power <= n) add_product(quotient[n], d.coefficient, quotient[n - d.power], -1, p);
-  return sparse(quotient);
-}
-
-vgen::Series frobenius_exact(const vgen::Series& a, int q, std::uint32_t length) {
-  vgen::Series out;
-  for (auto term : a) {
-    if (static_cast<std::uint64_t>(term.power) * q >= length) break;
-    term.power *= q;
-    for (auto& e : term.coefficient.exponents) e *= q;
-    out.push_back(term);
-  }
-  return out;
+  const plain::FiniteField field(p);
+  const std::uint64_t bound = length - 1;
+  const plain::Series product = plain::multiply(field, plain::from_series(a, bound), plain::from_series(b, bound));
+  return plain::to_series(field, product);
 }
 
 const IdentityFixture& identity_fixture(int q) {
   static std::map<int, std::unique_ptr<IdentityFixture>> fixtures;
   auto& fixture = fixtures[q];
   if (fixture) return *fixture;
-  const int p = q;  // prime q only
-  const std::uint32_t inverse_length = static_cast<std::uint32_t>(vgen::last_power(*vgen::find_entry("U^-1_" + std::to_string(q)))) + 1;
-  const std::uint32_t delta_length = static_cast<std::uint32_t>(vgen::last_power(*vgen::find_entry("Delta~_" + std::to_string(q)))) + 1;
-  // U_1 stands in for P_5 and the forms come from U_1 (1 - S^N), N = (q-1) q^10, just as
-  // check takes U = P_5 (1 - S^N).
-  std::uint32_t n = q - 1;
-  for (int i = 0; i < 10; ++i) n *= static_cast<std::uint32_t>(q);
-  const vgen::Series p5 = vgen::first_partial_product(q, p);
-  const vgen::Series sixth_factor_head = make_series({{0, {{1, 0}}}, {n, {{static_cast<std::uint8_t>(p - 1), 0}}}});
-  const vgen::Series u = multiply_exact(p5, sixth_factor_head, delta_length, p);
-  const vgen::Series one = make_series({{0, {{1, 0}}}});
-  fixture = std::make_unique<IdentityFixture>();
-  fixture->u = p5;
-  fixture->inverse = divide_exact(one, u, inverse_length, p);
-  const auto frob = [&](int k, std::uint32_t length) {
-    vgen::Series image = u;
-    for (int i = 0; i < k; ++i) image = frobenius_exact(image, q, length);
+  const plain::FiniteField field(q);  // prime q only
+  const auto last = [&](const std::string& form) {
+    return vgen::last_power(*vgen::find_entry(form + std::to_string(q)));
+  };
+  const std::uint64_t inverse_last = last("U^-1_"), delta_last = last("Delta~_");
+  // U_1 stands in for P_5, and the forms come from U = U_1 (1 - S^N), N = (q-1) q^10,
+  // just as check takes U = P_5 (1 - S^N).
+  const vgen::Series p5 = vgen::first_partial_product(q, q);
+  const auto n = static_cast<std::uint32_t>((q - 1) * vtest::power(q, 10));
+  const vgen::Series sixth_factor_head = vtest::make_series({{0, {{1, 0}}}, {n, {{static_cast<std::uint8_t>(q - 1), 0}}}});
+  const vgen::Series u = multiply_exact(p5, sixth_factor_head, static_cast<std::uint32_t>(delta_last + 1), q);
+  const auto frob = [&](int k, std::uint64_t bound) {
+    plain::Series image = plain::from_series(u, bound);
+    for (int i = 0; i < k; ++i) image = plain::frobenius(image, q);
     return image;
   };
-  fixture->h = divide_exact(frob(2, inverse_length), u, inverse_length, p);
-  fixture->delta = divide_exact(multiply_exact(u, frob(3, delta_length), delta_length, p),
-                                multiply_exact(frob(1, delta_length), frob(2, delta_length), delta_length, p),
-                                delta_length, p);
+  const auto divide = [&](const plain::Series& num, const plain::Series& den) {
+    return plain::to_series(field, plain::multiply(field, num, plain::inverse(field, den)));
+  };
+  fixture = std::make_unique<IdentityFixture>();
+  fixture->u = p5;
+  fixture->inverse = plain::to_series(field, plain::inverse(field, frob(0, inverse_last)));
+  fixture->h = divide(frob(2, inverse_last), frob(0, inverse_last));
+  fixture->delta = divide(plain::multiply(field, frob(0, delta_last), frob(3, delta_last)),
+                          plain::multiply(field, frob(1, delta_last), frob(2, delta_last)));
   return *fixture;
 }
 

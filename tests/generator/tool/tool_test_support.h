@@ -1,5 +1,5 @@
-// Helpers of the velkor-gen tool tests: temporary folders, file contents, and
-// series computed exactly with plain arithmetic over F_p[T] for fixtures.
+// Helpers of the velkor-gen tool tests: captured streams, file size limits, and
+// series computed exactly for fixtures by the plain arithmetic of plain_series.h.
 #ifndef VELKOR_TOOL_TEST_SUPPORT_H
 #define VELKOR_TOOL_TEST_SUPPORT_H
 
@@ -11,22 +11,6 @@
 #include "series.h"
 
 namespace tool_test {
-
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  std::vector<std::string> names() const;  // sorted, hidden files included
-
- private:
-  std::string path_;
-};
 
 // A stream whose contents can be read back, for output written to a FILE*.
 class CapturedStream {
@@ -56,22 +40,8 @@ class FileSizeLimit {
   void (*saved_handler_)(int);
 };
 
-void write_bytes(const std::string& path, const std::string& bytes);
-std::string read_bytes(const std::string& path);
-
-// Builds a series from (power, [(coefficient byte, T-exponent)...]) lists.
-struct Term {
-  std::uint32_t power;
-  std::vector<std::pair<std::uint8_t, std::uint32_t>> coefficient;
-};
-vgen::Series make_series(const std::vector<Term>& terms);
-
-// Exact truncated arithmetic in F_p[T][[S]], modulo S^length.
+// a * b mod S^length over F_p, by the tests' plain dense arithmetic.
 vgen::Series multiply_exact(const vgen::Series& a, const vgen::Series& b, std::uint32_t length, int p);
-// num / den for den with constant term 1.
-vgen::Series divide_exact(const vgen::Series& num, const vgen::Series& den, std::uint32_t length, int p);
-// c(T) S^n -> c(T^q) S^(qn), dropping powers from length on.
-vgen::Series frobenius_exact(const vgen::Series& a, int q, std::uint32_t length);
 vgen::Series truncate(vgen::Series a, std::uint32_t length);
 
 // For q prime: u = U_1 stands in for P_5, and U = U_1 (1 - S^((q-1) q^10)) for U; returns

@@ -1,0 +1,18 @@
+#include "series_terms.h"
+
+namespace vtest {
+
+vgen::Series make_series(const std::vector<Term>& terms) {
+  vgen::Series series;
+  for (const auto& term : terms) {
+    vgen::SeriesTerm out{term.power, {}};
+    for (const auto& [c, e] : term.coefficient) {
+      out.coefficient.exponents.push_back(e);
+      out.coefficient.coefficients.push_back(c);
+    }
+    series.push_back(std::move(out));
+  }
+  return series;
+}
+
+}  // namespace vtest
