@@ -29,6 +29,40 @@ std::uint64_t largest_rest(const std::vector<std::uint64_t>& q_power, int first_
   return sum;
 }
 
+// entry[j][k][sign]: +-c_{r,k}^(q^j), the coefficient of x^(q^(k+j)) in v_r^(q^j).
+using RowEntries = std::vector<std::vector<std::array<SparseTPoly, 2>>>;
+
+RowEntries row_entries(const std::vector<SparseTPoly>& c_r, const std::vector<std::uint64_t>& q_power,
+                       int r, int d, int p) {
+  RowEntries entry(d + 1);
+  for (int j = 0; j <= d; ++j)
+    for (int k = 0; k <= r; ++k) {
+      SparseTPoly e = substitute_power(c_r[k], q_power[j]);
+      SparseTPoly minus = scale(e, -1, p);
+      entry[j].push_back({std::move(e), std::move(minus)});
+    }
+  return entry;
+}
+
+// The polynomial in x whose terms are the sums of the pieces of equal exponent.
+SparsePolynomial sum_by_exponent(std::vector<Contribution>& pieces, TTermAccumulator& sum, int p) {
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Contribution& a, const Contribution& b) { return a.exponent < b.exponent; });
+  SparsePolynomial result;
+  for (std::size_t i = 0; i < pieces.size();) {
+    const std::uint64_t e = pieces[i].exponent;
+    std::size_t end = i;
+    while (end < pieces.size() && pieces[end].exponent == e) ++end;
+    ProductSpan span;
+    for (std::size_t k = i; k < end; ++k) span.include(*pieces[k].multiplier, *pieces[k].source);
+    span.announce_to(sum);
+    for (; i < end; ++i) sum.add_product(*pieces[i].multiplier, *pieces[i].source, p);
+    SparseTPoly coefficient = sum.take(p);
+    if (!coefficient.empty()) result.push_back({e, std::move(coefficient)});
+  }
+  return result;
+}
+
 }  // namespace
 
 std::vector<SparsePolynomial> moore_determinants(int q, int p, int d, std::uint64_t floor) {
@@ -45,14 +79,7 @@ std::vector<SparsePolynomial> moore_determinants(int q, int p, int d, std::uint6
   std::vector<Contribution> pieces;
   TTermAccumulator sum;
   for (int r = 0; r <= d; ++r) {
-    // entry[j][k][sign]: +-c_{r,k}^(q^j), the coefficient of x^(q^(k+j)) in v_r^(q^j).
-    std::vector<std::vector<std::array<SparseTPoly, 2>>> entry(d + 1);
-    for (int j = 0; j <= d; ++j)
-      for (int k = 0; k <= r; ++k) {
-        SparseTPoly e = substitute_power(c[r][k], q_power[j]);
-        SparseTPoly minus = scale(e, -1, p);
-        entry[j].push_back({std::move(e), std::move(minus)});
-      }
+    const RowEntries entry = row_entries(c[r], q_power, r, d, p);
     for (unsigned target = 1; target <= full; ++target) {
       if (popcount(target) != r + 1) continue;
       const std::uint64_t needed =
@@ -68,21 +95,7 @@ std::vector<SparsePolynomial> moore_determinants(int q, int p, int d, std::uint6
             if (e >= needed) pieces.push_back({e, &entry[j][k][sign], &t.coefficient});
           }
       }
-      std::sort(pieces.begin(), pieces.end(),
-                [](const Contribution& a, const Contribution& b) { return a.exponent < b.exponent; });
-      SparsePolynomial minor;
-      for (std::size_t i = 0; i < pieces.size();) {
-        const std::uint64_t e = pieces[i].exponent;
-        std::size_t end = i;
-        while (end < pieces.size() && pieces[end].exponent == e) ++end;
-        ProductSpan span;
-        for (std::size_t k = i; k < end; ++k) span.include(*pieces[k].multiplier, *pieces[k].source);
-        span.announce_to(sum);
-        for (; i < end; ++i) sum.add_product(*pieces[i].multiplier, *pieces[i].source, p);
-        SparseTPoly coefficient = sum.take(p);
-        if (!coefficient.empty()) minor.push_back({e, std::move(coefficient)});
-      }
-      state[target] = std::move(minor);
+      state[target] = sum_by_exponent(pieces, sum, p);
     }
     for (unsigned mask = 0; mask <= full; ++mask)
       if (popcount(mask) == r) SparsePolynomial().swap(state[mask]);
