@@ -9,12 +9,6 @@ int characteristic(int q) {
   return q;
 }
 
-std::uint64_t power(std::uint64_t base, int exponent) {
-  std::uint64_t result = 1;
-  while (exponent-- > 0) result *= base;
-  return result;
-}
-
 CatalogueEntry entry(std::string name, SeriesKind kind, int q, int d = 0) {
   return CatalogueEntry{std::move(name), kind, q, characteristic(q), d};
 }
@@ -54,6 +48,16 @@ const CatalogueEntry* find_entry(const std::string& name) {
   for (const auto& e : catalogue())
     if (e.name == name) return &e;
   return nullptr;
+}
+
+std::uint64_t power(std::uint64_t base, int exponent) {
+  std::uint64_t result = 1;
+  while (exponent-- > 0) result *= base;
+  return result;
+}
+
+std::uint64_t first_correction_after(int q, int d) {
+  return static_cast<std::uint64_t>(q - 1) * power(static_cast<std::uint64_t>(q), 2 * d);
 }
 
 int delta_power(int q) {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "catalogue.h"
 #include "exact_division.h"
 #include "moore_determinant.h"
 
@@ -20,12 +21,6 @@ int characteristic_of(int q) {
   while (rest % p == 0) rest /= p;
   if (rest != 1) throw std::invalid_argument("q must be a prime power below 256");
   return p;
-}
-
-std::uint64_t power(std::uint64_t base, int exponent) {
-  std::uint64_t result = 1;
-  while (exponent-- > 0) result *= base;
-  return result;
 }
 
 // sum_{i<=d} q^(2i): the x-degree of the Moore determinant of size d+1.
@@ -93,9 +88,8 @@ Series product_function(int q, std::uint64_t last_power, const StageReport& repo
   characteristic_of(q);
   if (last_power > std::numeric_limits<std::uint32_t>::max())
     throw std::overflow_error("last power exceeds 32 bits");
-  // U = P_d mod S^((q-1) q^(2d)): U_(d+1) - 1 starts there.
   int d = 0;
-  while ((q - 1) * power(q, 2 * d) <= last_power) ++d;
+  while (first_correction_after(q, d) <= last_power) ++d;
   const int p = checked_characteristic(q, d);
   announce(report, "Moore determinant");
   const std::uint64_t top = moore_degree(q, d);

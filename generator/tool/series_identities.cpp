@@ -10,19 +10,13 @@ namespace {
 
 constexpr int evaluation_points = 3;
 
-std::uint64_t power(std::uint64_t base, int exponent) {
-  std::uint64_t result = 1;
-  while (exponent-- > 0) result *= base;
-  return result;
-}
-
 std::string product_function_name(int q) { return "P5_" + std::to_string(q); }
 
 std::string partial_product_name(int d, int q) { return "U" + std::to_string(d) + "_" + std::to_string(q); }
 
 // U = P_5 U_6 U_7 ..., where U_6 = 1 - S^N + (higher powers) with N = (q-1) q^10 and
 // U_7 - 1 starts far above N: so U = P_5 (1 - S^N) modulo S^(N+1).
-std::uint64_t sixth_factor_start(int q) { return (q - 1) * power(q, 10); }
+std::uint64_t sixth_factor_start(int q) { return first_correction_after(q, 5); }
 std::uint64_t product_function_known_below(int q) { return sixth_factor_start(q) + 1; }
 
 // U at T = alpha modulo S^length, from P5_q; length must not exceed
@@ -104,7 +98,7 @@ IdentityResult check_partial_product(const CatalogueEntry& entry, const Series& 
   factors.push_back(&u_1);
   const std::uint64_t p5_length = p5.back().power + 1ull;
   const std::uint64_t length =
-      entry.d == 5 ? p5_length : std::min(p5_length, (entry.q - 1) * power(entry.q, 2 * entry.d));
+      entry.d == 5 ? p5_length : std::min(p5_length, first_correction_after(entry.q, entry.d));
   const EvaluationField& field = evaluation_field(entry.p);
   const std::string identity = "U_1*...*U_" + std::to_string(entry.d) + " = P_5";
   return compare_at_points(entry, identity, [&](EvaluationField::Element alpha) {
