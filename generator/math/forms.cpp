@@ -209,9 +209,20 @@ SparsePolynomial multiply_twisted(const SparsePolynomial& a, const SparsePolynom
     return multiply_truncated(a, frobenius(b, q, twist, last), p, last, jobs);
   std::uint64_t short_last = last;
   for (int i = 0; i < twist; ++i) short_last /= static_cast<std::uint64_t>(q);
-  const GradedSeries graded_a = to_graded(a, q, p, last, jobs);
-  const GradedSeries graded_b = to_graded(b, q, p, short_last, jobs);
-  return to_sparse(multiply_transform(graded_a, graded_b, twist, last, jobs), jobs);
+  // In the bracket basis where both factors have coefficients in F_p[[1]] (U's forms
+  // do), else in T.
+  for (GradedBasis basis : {kFormsBasis, GradedBasis::T}) {
+    GradedSeries graded_a, graded_b;
+    try {
+      graded_a = to_graded(a, q, p, last, jobs, basis);
+      graded_b = to_graded(b, q, p, short_last, jobs, basis);
+    } catch (const std::invalid_argument&) {
+      if (basis == GradedBasis::T) throw;
+      continue;
+    }
+    return to_sparse(multiply_transform(graded_a, graded_b, twist, last, jobs), jobs);
+  }
+  throw std::logic_error("multiply_twisted: no basis");
 }
 
 }  // namespace vgen

@@ -16,6 +16,10 @@
 
 namespace vgen {
 
+// The basis of the forms' products: all of U's forms have coefficients in F_p[[1]],
+// which needs q times fewer values than F_p[T] (graded_series.h).
+constexpr GradedBasis kFormsBasis = GradedBasis::Bracket;
+
 // Each takes u = U at least up to S^last (further terms ignored), q a power of the
 // prime p, and returns the form modulo S^(last+1), on up to `jobs` threads. They throw
 // as to_graded and product_piece do (a bound that fails is an error, not a result).

@@ -47,6 +47,7 @@ struct Lift {
 
 void check_operands(const GradedSeries& a, const GradedSeries& b, int twist, std::uint64_t last) {
   if (a.q() != b.q() || a.p() != b.p()) throw std::invalid_argument("factors over different fields");
+  if (a.basis() != b.basis()) throw std::invalid_argument("factors in different bases");
   if (twist < 0) throw std::invalid_argument("negative Frobenius twist");
   if (a.last() < last || b.last() < last / twist_factor(a.q(), twist, last))
     throw std::invalid_argument("factor shorter than the product");
@@ -90,9 +91,13 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
       if (!zero) {
         std::fill(buffer.begin(), buffer.end(), 0u);
         for (std::size_t i = 0; i < count; ++i) {
+          // Row n is w^offset(n) (or y^offset(n)) times its values: cyclically placed,
+          // since the points are L-th roots of unity.
           const std::uint8_t* values = f.row(first + i);
           const std::size_t width = f.width(first + i);
-          for (std::size_t k = 0; k < width; ++k) buffer[k * kLanes + i] = lift.of[values[k]];
+          std::size_t at = static_cast<std::size_t>(f.offset(first + i) % points);
+          for (std::size_t k = 0; k < width; ++k, at = at + 1 == points ? 0 : at + 1)
+            buffer[at * kLanes + i] = lift.of[values[k]];
         }
         tables.forward_group_lanes(buffer.data(), points, groups, group);
       }
@@ -116,7 +121,7 @@ inline void copy_lanes(const std::uint32_t* from, std::uint32_t* to, std::size_t
 }
 
 std::uint64_t row_pair_count(const GradedSeries& f, std::uint64_t factor, std::uint64_t last, int q) {
-  const auto width = [q](std::uint64_t n) { return n / static_cast<std::uint64_t>(q - 1) + 1; };
+  const auto width = [&](std::uint64_t n) { return GradedSeries::width_bound(q, f.basis(), n); };
   std::uint64_t count = 0;
   for (std::uint64_t m = 0; m * factor <= last && m <= f.last(); ++m)
     if (!f.row_is_zero(m)) count += std::min(width(m * factor), width(last - m * factor));
@@ -136,6 +141,17 @@ struct Residue {
         unshift(modulus - shift % modulus),
         magic(((std::uint64_t{1} << 32) + modulus - 1) / modulus) {}
 };
+
+// The values of lane `lane` of `points` interleaved ones, from position offset on
+// (cyclically): the row's powers of w (or y) from offset(n) on.
+void gather_row(const std::uint32_t* interleaved, std::size_t lane, std::size_t points, std::uint64_t offset,
+                std::uint32_t* row) {
+  const std::size_t start = static_cast<std::size_t>(offset % points);
+  for (std::size_t k = 0; k < points; ++k) {
+    const std::size_t t = k + start < points ? k + start : k + start - points;
+    row[k] = interleaved[t * kLanes + lane];
+  }
+}
 
 // out[k] = the F_p value of row[k] for k < width; false if a value breaks its bound or
 // a value beyond the grading (width <= k < points) is not zero.
@@ -211,8 +227,8 @@ TransformBufferScope::~TransformBufferScope() {
   for (const auto& grid : released) delete[] grid.first;
 }
 
-std::size_t evaluation_points(int q, std::uint64_t last) {
-  return TransformTables::length_above(last / static_cast<std::uint64_t>(q - 1));
+std::size_t evaluation_points(int q, std::uint64_t last, GradedBasis basis) {
+  return TransformTables::length_above(GradedSeries::width_bound(q, basis, last) - 1);
 }
 
 std::uint64_t product_bound(const GradedSeries& a, const GradedSeries& b, int twist,
@@ -242,7 +258,8 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   piece.q = a.q();
   piece.p = a.p();
   piece.last = last;
-  piece.points = evaluation_points(a.q(), last);
+  piece.basis = a.basis();
+  piece.points = evaluation_points(a.q(), last, a.basis());
   if (groups == 0 || (groups & (groups - 1)) != 0 || groups > two_part(piece.points) || group >= groups)
     throw std::invalid_argument("groups must be a power of two up to the number of points");
   piece.groups = groups;
@@ -346,7 +363,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
       tables.inverse_within_group_lanes(buffer.data(), points, groups);
       if (whole) {
         for (std::size_t i = 0; i < count; ++i) {
-          for (std::size_t t = 0; t < points; ++t) row[t] = buffer[t * kLanes + i];
+          gather_row(buffer.data(), i, points, whole->offset(first + i), row);
           if (!reduce_row(row, whole->width(first + i), points, residue, whole->row(first + i)))
             throw std::logic_error("transform product: value outside its bound at S^" + std::to_string(first + i));
         }
@@ -376,7 +393,7 @@ GradedSeries combine_pieces(std::vector<ProductPiece>& pieces, unsigned jobs) {
   const std::size_t groups = first.groups, size = first.group_size();
   std::vector<const ProductPiece*> by_group(groups, nullptr);
   for (const ProductPiece& piece : pieces) {
-    if (piece.q != first.q || piece.p != first.p || piece.last != first.last ||
+    if (piece.q != first.q || piece.p != first.p || piece.basis != first.basis || piece.last != first.last ||
         piece.points != first.points || piece.groups != groups || piece.bound != first.bound ||
         piece.group >= groups || by_group[piece.group] != nullptr ||
         !piece.values)
@@ -391,7 +408,7 @@ GradedSeries combine_pieces(std::vector<ProductPiece>& pieces, unsigned jobs) {
   const int p = first.p;
   const Residue residue(p, bound);
   const TransformTables tables(points);
-  GradedSeries product = GradedSeries::unset(first.q, p, last);  // reduce_row writes every value
+  GradedSeries product = GradedSeries::unset(first.q, p, last, first.basis);  // reduce_row writes every value
   // kLanes rows at a time: their values at kLanes points are one contiguous block, and
   // the last inverse stages run on them interleaved.
   const std::size_t batches = (rows + kLanes - 1) / kLanes;
@@ -413,7 +430,7 @@ GradedSeries combine_pieces(std::vector<ProductPiece>& pieces, unsigned jobs) {
       tables.inverse_across_groups_lanes(buffer.data(), points, groups);
       for (std::size_t i = 0; i < count; ++i) {
         const std::size_t n = first_row + i;
-        for (std::size_t k = 0; k < points; ++k) row[k] = buffer[k * kLanes + i];
+        gather_row(buffer.data(), i, points, product.offset(n), row);
         if (!reduce_row(row, product.width(n), points, residue, product.row(n)))
           throw std::logic_error("transform product: value outside its bound at S^" + std::to_string(n));
       }
@@ -425,7 +442,7 @@ GradedSeries combine_pieces(std::vector<ProductPiece>& pieces, unsigned jobs) {
 
 namespace {
 
-constexpr char kPieceMagic[8] = {'V', 'K', 'P', 'I', 'E', 'C', 'E', '1'};
+constexpr char kPieceMagic[8] = {'V', 'K', 'P', 'I', 'E', 'C', 'E', '2'};
 
 void write_word(std::ostream& out, std::uint64_t value) {
   out.write(reinterpret_cast<const char*>(&value), sizeof value);
@@ -441,7 +458,8 @@ std::uint64_t read_word(std::istream& in) {
 
 void write_piece(std::ostream& out, const ProductPiece& piece) {
   out.write(kPieceMagic, sizeof kPieceMagic);
-  for (std::uint64_t field : {std::uint64_t(piece.q), std::uint64_t(piece.p), piece.last, std::uint64_t(piece.points),
+  for (std::uint64_t field : {std::uint64_t(piece.q), std::uint64_t(piece.p),
+                              std::uint64_t(piece.basis == GradedBasis::Bracket), piece.last, std::uint64_t(piece.points),
                               std::uint64_t(piece.groups), std::uint64_t(piece.group), piece.bound,
                               std::uint64_t(grid_values(piece.last + 1, piece.group_size()))})
     write_word(out, field);
@@ -455,16 +473,17 @@ ProductPiece read_piece(std::istream& in) {
   if (!in.read(magic, sizeof magic) || !std::equal(magic, magic + sizeof magic, kPieceMagic))
     throw std::runtime_error("piece: not a piece of a transform product");
   ProductPiece piece;
-  const std::uint64_t q = read_word(in), p = read_word(in);
+  const std::uint64_t q = read_word(in), p = read_word(in), basis = read_word(in);
   piece.last = read_word(in);
   const std::uint64_t points = read_word(in), groups = read_word(in), group = read_word(in);
   piece.bound = read_word(in);
   const std::uint64_t count = read_word(in);
-  if (q < 2 || q > 255 || p < 2 || p > 255 || q % p != 0 || piece.last >= (std::uint64_t{1} << 32))
-    throw std::runtime_error("piece: bad field or characteristic");
+  if (q < 2 || q > 255 || p < 2 || p > 255 || q % p != 0 || basis > 1 || piece.last >= (std::uint64_t{1} << 32))
+    throw std::runtime_error("piece: bad field, characteristic or basis");
+  piece.basis = basis == 1 ? GradedBasis::Bracket : GradedBasis::T;
   piece.q = static_cast<int>(q);
   piece.p = static_cast<int>(p);
-  piece.points = evaluation_points(piece.q, piece.last);
+  piece.points = evaluation_points(piece.q, piece.last, piece.basis);
   if (points != piece.points || groups == 0 || (groups & (groups - 1)) != 0 || groups > two_part(piece.points) ||
       group >= groups || piece.bound >= wp::kPrime / 2)
     throw std::runtime_error("piece: bad layout");
@@ -482,11 +501,11 @@ ProductPiece read_piece(std::istream& in) {
 GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, int twist,
                                 std::uint64_t last, unsigned jobs) {
   check_operands(a, b, twist, last);
-  const std::size_t points = evaluation_points(a.q(), last);
+  const std::size_t points = evaluation_points(a.q(), last, a.basis());
   std::size_t groups = 1;
   while (groups < two_part(points) && (last + 1) * (points / groups) * 4 > kGroupBytes) groups *= 2;
   if (groups == 1) {
-    GradedSeries product = GradedSeries::unset(a.q(), a.p(), last);  // every value written
+    GradedSeries product = GradedSeries::unset(a.q(), a.p(), last, a.basis());  // every value written
     compute_piece(a, b, twist, last, 1, 0, jobs, &product);
     return product;
   }

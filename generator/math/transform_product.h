@@ -1,7 +1,8 @@
 // Truncated products of graded series (graded_series.h) by evaluation in
-// w = T^-(q-1) at L-th roots of unity of the word prime P (L = c 2^j, c in {1, 3, 5},
-// the least such above the largest w-degree floor(last/(q-1))) and number-theoretic
-// transforms in S at each point. The product a * Frob^twist(b) is formed exactly over the
+// w = T^-(q-1), or y = [1]^-(q-1) in the bracket basis, at L-th roots of unity of the
+// word prime P (L = c 2^j, c in {1, 3, 5}, the least such not below the widths of the
+// rows; a row's powers start at its offset and are placed cyclically) and
+// number-theoretic transforms in S at each point. The product a * Frob^twist(b) is formed exactly over the
 // integers from lifts of the F_p coefficients and reduced to F_p at the end: before the
 // transforms the largest possible coefficient is bounded from the non-zero rows of
 // the factors and must stay below P/2 (std::overflow_error otherwise), and after
@@ -56,6 +57,7 @@ class TransformBufferScope {
 // position is values[(t / 16) (last + 1) 16 + 16 n + t % 16] (blocks padded to 16).
 struct ProductPiece {
   int q = 2, p = 2;
+  GradedBasis basis = GradedBasis::T;
   std::uint64_t last = 0;
   std::size_t points = 0;           // L
   std::size_t groups = 1, group = 0;
@@ -66,8 +68,9 @@ struct ProductPiece {
 };
 
 // The number of evaluation points for a product modulo S^(last+1): the least transform
-// length above floor(last/(q-1)). std::overflow_error if beyond the prime's 2^27.
-std::size_t evaluation_points(int q, std::uint64_t last);
+// length not below the widths of its rows (about last/(q-1), or last/(q(q-1)) in the
+// bracket basis). std::overflow_error if beyond the prime's 2^27.
+std::size_t evaluation_points(int q, std::uint64_t last, GradedBasis basis = GradedBasis::T);
 
 // The bound on |coefficient| of the integer product of the lifts of a and
 // Frob^twist(b) modulo S^(last+1); std::overflow_error unless 2 bound < P.
@@ -85,8 +88,8 @@ ProductPiece product_piece(const GradedSeries& a, const GradedSeries& b, int twi
 // (std::invalid_argument otherwise). Consumes the pieces' values.
 GradedSeries combine_pieces(std::vector<ProductPiece>& pieces, unsigned jobs);
 
-// A piece as bytes, to move it between processes: the 8 bytes "VKPIECE1", then q, p,
-// last, points, groups, group, bound and the number of values as 64-bit integers, then
+// A piece as bytes, to move it between processes: the 8 bytes "VKPIECE2", then q, p,
+// the basis (0 T, 1 bracket), last, points, groups, group, bound and the number of values as 64-bit integers, then
 // the values as 32-bit integers, all in the byte order of the machine (the processes of
 // one computation share an architecture). read_piece checks every field against the
 // others and throws std::runtime_error on anything else, a short stream included.

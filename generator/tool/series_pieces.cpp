@@ -93,7 +93,7 @@ PieceNumber parse_piece_request(const std::string& text, const SeriesInfo& info)
                             " on; below, compute it whole");
   std::size_t points = 0;
   try {
-    points = evaluation_points(info.q, info.precision);
+    points = evaluation_points(info.q, info.precision, kFormsBasis);
   } catch (const std::exception& e) {
     throw PieceRequestError(e.what());
   }

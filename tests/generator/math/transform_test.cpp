@@ -275,8 +275,9 @@ TEST(FormComputation, SameTermsOnBothSidesOfTheSwitchOver) {
 }
 
 // A random graded series modulo S^(last+1), with gaps in S and in T.
-GradedSeries random_graded(std::mt19937& rng, int q, int p, std::uint64_t last) {
-  GradedSeries f(q, p, last);
+GradedSeries random_graded(std::mt19937& rng, int q, int p, std::uint64_t last,
+                           vgen::GradedBasis basis = vgen::GradedBasis::T) {
+  GradedSeries f(q, p, last, basis);
   for (std::uint64_t n = 0; n <= last; ++n) {
     if (rng() % 3 == 0) continue;
     for (std::size_t k = 0; k < f.width(n); ++k)
@@ -287,14 +288,16 @@ GradedSeries random_graded(std::mt19937& rng, int q, int p, std::uint64_t last) 
 
 TEST(TransformProduct, TwistedProductsAgreeWithTheSparseProduct) {
   std::mt19937 rng(17);
+  for (const vgen::GradedBasis basis : {vgen::GradedBasis::T, vgen::GradedBasis::Bracket})
   for (int q : {2, 3, 4, 5, 9}) {
     const int p = characteristic(q);
     for (int twist : {0, 1, 2}) {
-      const std::uint64_t last = 90;
-      const GradedSeries a = random_graded(rng, q, p, last), b = random_graded(rng, q, p, last);
+      const std::uint64_t last = basis == vgen::GradedBasis::T ? 90 : 200;  // some rows of several values
+      const GradedSeries a = random_graded(rng, q, p, last, basis), b = random_graded(rng, q, p, last, basis);
       const SparsePolynomial expected = vgen::multiply_truncated(
           vgen::to_sparse(a), vgen::frobenius(vgen::to_sparse(b), q, twist, last), p, last);
-      SCOPED_TRACE("q " + std::to_string(q) + " twist " + std::to_string(twist));
+      SCOPED_TRACE("q " + std::to_string(q) + " twist " + std::to_string(twist) + " basis " +
+                   std::to_string(static_cast<int>(basis)));
       expect_same_terms(expected, vgen::to_sparse(vgen::multiply_transform(a, b, twist, last, 2), 3));
       expect_same_terms(expected, vgen::multiply_truncated(vgen::to_sparse(a),
                                                            vgen::frobenius(vgen::to_sparse(b), q, twist, last), p,
@@ -312,8 +315,9 @@ TEST(TransformProduct, TwistedProductsAgreeWithTheSparseProduct) {
 TEST(TransformProduct, PiecesCombineToTheWholeProduct) {
   std::mt19937 rng(19);
   const int q = 3, p = 3;
-  const std::uint64_t last = 400;
-  const GradedSeries a = random_graded(rng, q, p, last), b = random_graded(rng, q, p, last);
+  for (const vgen::GradedBasis basis : {vgen::GradedBasis::T, vgen::GradedBasis::Bracket}) {
+  const std::uint64_t last = basis == vgen::GradedBasis::T ? 400 : 1200;  // 256 groups of points
+  const GradedSeries a = random_graded(rng, q, p, last, basis), b = random_graded(rng, q, p, last, basis);
   const SparsePolynomial whole = vgen::to_sparse(vgen::multiply_transform(a, b, 1, last, 1));
   for (std::size_t groups : {1u, 2u, 8u, 256u}) {
     std::vector<vgen::ProductPiece> pieces;
@@ -322,6 +326,7 @@ TEST(TransformProduct, PiecesCombineToTheWholeProduct) {
     SCOPED_TRACE("groups " + std::to_string(groups));
     expect_same_terms(whole, vgen::to_sparse(vgen::combine_pieces(pieces, 3)));
   }
+  }
 }
 
 // The pieces of each form, each sent through its bytes as between processes, combine to
@@ -329,7 +334,7 @@ TEST(TransformProduct, PiecesCombineToTheWholeProduct) {
 TEST(FormPieces, PiecesThroughTheirBytesCombineToTheForm) {
   for (int q : {2, 3, 9}) {
     const int p = characteristic(q);
-    const std::uint64_t last = q == 2 ? 300 : 700;
+    const std::uint64_t last = q == 2 ? 300 : q == 3 ? 700 : 1500;  // at least 4 groups of points
     const SparsePolynomial u = product_up_to(q, last);
     for (const char* form : {"h~", "U^-1", "Delta~"}) {
       SCOPED_TRACE(std::string(form) + " q " + std::to_string(q));
@@ -366,10 +371,10 @@ TEST(FormPieces, ReadingRejectsForeignShortAndInconsistentBytes) {
   EXPECT_THROW(read(bytes.substr(0, bytes.size() - 1)), std::runtime_error);
   EXPECT_THROW(read(bytes.substr(0, 20)), std::runtime_error);
   std::string wrong_group = bytes;
-  wrong_group[8 + 5 * 8] = 2;  // group 2 of 2
+  wrong_group[8 + 6 * 8] = 2;  // group 2 of 2
   EXPECT_THROW(read(wrong_group), std::runtime_error);
   std::string wrong_last = bytes;
-  wrong_last[8 + 2 * 8] = 51;  // the size no longer matches
+  wrong_last[8 + 3 * 8] = 51;  // the size no longer matches
   EXPECT_THROW(read(wrong_last), std::runtime_error);
   std::string outside = bytes;
   for (std::size_t i = bytes.size() - 4; i < bytes.size(); ++i) outside[i] = '\xff';
@@ -441,6 +446,25 @@ TEST(GradedSeries, RejectsUngradedTerms) {
   EXPECT_THROW(vgen::to_graded(above, 3, 3, 5), std::invalid_argument);
   EXPECT_NO_THROW(vgen::to_graded(off_grade, 2, 2, 5));
   expect_same_terms(off_grade, vgen::to_sparse(vgen::to_graded(off_grade, 2, 2, 5)));
+}
+
+// U's coefficients are polynomials in [1] = T^q - T: its bracket layout holds it
+// exactly; a coefficient outside F_p[[1]], or a power of [1] off the grading, is refused.
+TEST(GradedSeries, BracketBasisHoldsUAndRefusesWhatIsNotInIt) {
+  for (int q : {2, 3, 4, 5, 9}) {
+    const int p = characteristic(q);
+    const std::uint64_t last = 400;
+    const SparsePolynomial u = product_up_to(q, last);
+    SCOPED_TRACE("q " + std::to_string(q));
+    expect_same_terms(u, vgen::to_sparse(vgen::to_graded(u, q, p, last, 3, vgen::GradedBasis::Bracket), 2));
+  }
+  const auto bracket = [](const SparsePolynomial& f) { return vgen::to_graded(f, 3, 3, 8, 1, vgen::GradedBasis::Bracket); };
+  const SparsePolynomial one_and_bracket = {{0, {{0, 1}}}, {3, {{1, 2}, {3, 1}}}};  // 1 + [1] S^3
+  EXPECT_NO_THROW(bracket(one_and_bracket));
+  EXPECT_THROW(bracket({{0, {{0, 1}}}, {3, {{3, 1}}}}), std::invalid_argument);          // T^3 alone
+  EXPECT_THROW(bracket({{0, {{0, 1}}}, {4, {{0, 1}, {2, 1}}}}), std::invalid_argument);  // 1 + T^2
+  EXPECT_THROW(bracket({{0, {{0, 1}}}, {4, {{1, 2}, {3, 1}}}}), std::invalid_argument);  // [1] at S^4: off the grading
+  EXPECT_THROW(bracket({{0, {{0, 1}}}, {5, {{2, 1}, {4, 1}, {6, 1}}}}), std::invalid_argument);  // [1]^2 at S^5: beyond n/q
 }
 
 }  // namespace
