@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
     } else if (path == "transform") {
       result = vgen::to_sparse(form == "h"         ? vgen::h_tilde_transform(u, q, p, last, jobs)
                                : form == "inverse" ? vgen::inverse_product_transform(u, q, p, last, jobs)
-                                                   : vgen::delta_tilde_transform(u, q, p, last, jobs));
+                                                   : vgen::delta_tilde_transform(u, q, p, last, jobs),
+                               jobs);
     } else {
       result = form == "h"         ? vgen::h_tilde(u, q, p, last, jobs)
                : form == "inverse" ? vgen::inverse_product(u, q, p, last, jobs)

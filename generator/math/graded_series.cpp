@@ -10,7 +10,9 @@
 namespace vgen {
 namespace {
 
-constexpr std::size_t kRowsPerTask = 256;
+// Rows go out to the threads from the last (the widest) down, in small tasks, so that
+// no thread is left with the widest rows at the end.
+constexpr std::size_t kRowsPerTask = 32;
 
 // The powers x^j of row n in the bracket basis: j = n (mod q-1), 0 <= j <= floor(n/q).
 struct BracketRow {
@@ -125,7 +127,8 @@ GradedSeries to_graded(const SparsePolynomial& f, int q, int p, std::uint64_t la
   parallel_for(last + 1, jobs, kRowsPerTask, [&](std::size_t begin, std::size_t end, unsigned) {
     BracketBasis bracket(q, p);
     std::vector<std::uint8_t> t, x;
-    for (std::size_t n = begin; n < end; ++n) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t n = last - i;
       std::fill(g.row(n), g.row(n) + g.width(n), std::uint8_t{0});
       if (!terms[n]) continue;
       for (const TTerm& term : *terms[n])
@@ -147,7 +150,8 @@ SparsePolynomial to_sparse(const GradedSeries& f, unsigned jobs) {
     BracketBasis bracket(f.q(), f.p());
     std::vector<std::uint8_t> t, x;
     std::vector<TTerm> found;
-    for (std::size_t n = begin; n < end; ++n) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t n = f.last() - i;
       const std::uint8_t* r = f.row(n);
       const std::size_t width = f.width(n);
       if (f.row_is_zero(n)) continue;

@@ -1,6 +1,7 @@
 #include "number_theoretic_transform.h"
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 
 #include "vector_clones.h"
@@ -261,6 +262,14 @@ TransformTables::TransformTables(std::size_t largest) : largest_(largest) {
       }
     }
   }
+}
+
+std::shared_ptr<const TransformTables> TransformTables::shared(std::size_t largest) {
+  static std::mutex mutex;
+  static std::shared_ptr<const TransformTables> kept;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (!kept || kept->largest() < largest) kept = std::make_shared<const TransformTables>(largest);
+  return kept;
 }
 
 const TransformTables::Table& TransformTables::table_for(std::size_t n) const {

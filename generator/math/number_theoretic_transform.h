@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vgen {
@@ -21,6 +22,10 @@ namespace vgen {
 class TransformTables {
  public:
   explicit TransformTables(std::size_t largest);
+
+  // Tables for at least `largest`, built once and kept for the process: every product
+  // of a computation shares them instead of building its own.
+  static std::shared_ptr<const TransformTables> shared(std::size_t largest);
 
   // The least transform length above n; std::overflow_error beyond the prime's 2^27.
   static std::size_t length_above(std::uint64_t n);

@@ -270,7 +270,8 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   const std::uint64_t short_last = last / factor;  // b's last row that matters
   const std::size_t points = piece.points, size = piece.group_size();
   const std::size_t transform = TransformTables::length_above(2 * short_last);  // no wrap into 0..short_last
-  const TransformTables tables(std::max(points, transform));
+  const std::shared_ptr<const TransformTables> shared_tables = TransformTables::shared(std::max(points, transform));
+  const TransformTables& tables = *shared_tables;
   const bool squaring = &a == &b && factor == 1;
 
   // The points z^Q of this group's points z all lie in one group.
@@ -407,7 +408,8 @@ GradedSeries combine_pieces(std::vector<ProductPiece>& pieces, unsigned jobs) {
   const std::size_t rows = static_cast<std::size_t>(last + 1);
   const int p = first.p;
   const Residue residue(p, bound);
-  const TransformTables tables(points);
+  const std::shared_ptr<const TransformTables> shared_tables = TransformTables::shared(points);
+  const TransformTables& tables = *shared_tables;
   GradedSeries product = GradedSeries::unset(first.q, p, last, first.basis);  // reduce_row writes every value
   // kLanes rows at a time: their values at kLanes points are one contiguous block, and
   // the last inverse stages run on them interleaved.
