@@ -138,17 +138,17 @@ namespace {
 // Where the transform path starts to win, per q, for h~ and U^-1 (one core, medians of
 // bench/forms_transform_benchmark; README "High precision"). The sparse quotients cost
 // about (terms of U) x (terms of the result), and U is lacunary for q > 2 and ever more
-// so as q grows, so the meeting point moves up with q. Measured (h~, sparse against
-// transform): q = 2 at S^256 0.002 s / 0.001 s, S^512 0.032 / 0.004; q = 3 at S^729
-// 0.005 / 0.003, S^2187 0.098 / 0.032; q = 4 at S^4096 0.053 / 0.089, S^16384 1.37 / 1.53;
-// q = 5 at S^3125 0.013 / 0.038, S^7000 0.183 / 0.186, S^15625 1.94 / 1.09; q = 7 at
-// S^16807 0.25 / 0.67, S^40000 4.5 / 4.2; q = 9 at S^19683 0.13 / 0.69. q = 8 and q
-// beyond the catalogue were not measured and get the largest point.
+// so as q grows, so the meeting point moves up with q. Measured with the products in
+// powers of [1] (h~, sparse against transform, seconds): q = 2 at S^256 0.003 / 0.001;
+// q = 3 at S^243 0.000 / 0.001, S^729 0.005 / 0.003, S^2187 0.088 / 0.023; q = 4 at
+// S^4096 0.050 / 0.063, S^8192 0.270 / 0.195; q = 5 at S^5000 0.035 / 0.049, S^7000
+// 0.164 / 0.092; q = 7 at S^16807 0.21 / 0.65, S^40000 4.2 / 2.7; q = 8 at S^65536 2.0 / 6.1;
+// q = 9 at S^59049 1.2 / 3.6. q = 8, 9 and q beyond the catalogue get the largest point.
 std::uint64_t measured_switch_over(int q) {
   switch (q) {
     case 2: return 256;
     case 3: return 729;
-    case 4: return 16384;
+    case 4: return 8192;
     case 5: return 7000;
     case 7: return 40000;
     default: return 131072;
@@ -165,10 +165,11 @@ constexpr std::uint64_t kPowerSwitchOver = std::uint64_t{1} << 15;
 constexpr std::uint64_t kProductSwitchOver = 256;
 
 // Delta~ divides only by the sparse twists of U, so the sparse path wins far longer:
-// for q = 3 0.017 s against 0.038 s at S^2187, 0.26 s against 0.57 s at S^6561, but
-// 14.3 s against 3.4 s at S^19683. For q = 2, Delta~ = h~. For q >= 4 not measured.
+// for q = 3 0.018 s against 0.037 s at S^2187, 0.264 against 0.272 at S^6561, 1.15 against
+// 0.64 at S^10000, 14.0 against 2.2 at S^19683; for q = 5 0.12 against 0.54 at S^15625,
+// 2.3 against 3.7 at S^56000. For q = 2, Delta~ = h~. q >= 4 not measured further.
 std::uint64_t delta_switch_over(int q) {
-  return q == 2 ? measured_switch_over(q) : q == 3 ? 10000 : 8 * measured_switch_over(q);
+  return q == 2 ? measured_switch_over(q) : q == 3 ? 6561 : 16 * measured_switch_over(q);
 }
 
 }  // namespace

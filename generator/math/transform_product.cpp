@@ -120,6 +120,13 @@ inline void copy_lanes(const std::uint32_t* from, std::uint32_t* to, std::size_t
   }
 }
 
+// The last non-zero row of f up to row `up_to` (0 if there is none).
+std::uint64_t last_nonzero_row(const GradedSeries& f, std::uint64_t up_to) {
+  for (std::uint64_t n = std::min(up_to, f.last()); n > 0; --n)
+    if (!f.row_is_zero(n)) return n;
+  return 0;
+}
+
 std::uint64_t row_pair_count(const GradedSeries& f, std::uint64_t factor, std::uint64_t last, int q) {
   const auto width = [&](std::uint64_t n) { return GradedSeries::width_bound(q, f.basis(), n); };
   std::uint64_t count = 0;
@@ -269,7 +276,11 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   const std::uint64_t factor = twist_factor(a.q(), twist, last);
   const std::uint64_t short_last = last / factor;  // b's last row that matters
   const std::size_t points = piece.points, size = piece.group_size();
-  const std::size_t transform = TransformTables::length_above(2 * short_last);  // no wrap into 0..short_last
+  // The transforms in S need only outlast the true degrees of the factors (no wrap into
+  // the product's rows): U is a polynomial of low S-degree against the precision for q >= 4.
+  const std::uint64_t degree_a = last_nonzero_row(a, last), degree_b = last_nonzero_row(b, short_last);
+  const std::uint64_t residue_degree = std::min(short_last, degree_a / factor);  // of each a_r below
+  const std::size_t transform = TransformTables::length_above(residue_degree + degree_b);
   const std::shared_ptr<const TransformTables> shared_tables = TransformTables::shared(std::max(points, transform));
   const TransformTables& tables = *shared_tables;
   const bool squaring = &a == &b && factor == 1;
@@ -321,27 +332,34 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
     for (std::size_t chunk = begin; chunk < end; ++chunk) {
       std::uint32_t* series = grid.block(chunk * kLanes);  // row n of the kLanes points at n kLanes
       const std::uint32_t* source = squaring ? series : twisted.block(chunk * kLanes);
-      std::copy(source, source + short_rows * kLanes, other);
-      std::fill(other + short_rows * kLanes, other + transform * kLanes, 0u);
+      const std::size_t b_rows = static_cast<std::size_t>(degree_b + 1);
+      std::copy(source, source + b_rows * kLanes, other);
+      std::fill(other + b_rows * kLanes, other + transform * kLanes, 0u);
       tables.forward_lanes(other, transform);
       if (squaring) {
         for (std::size_t j = 0; j < transform * kLanes; ++j) part[j] = wp::multiply_montgomery(other[j], scale);
         multiply_montgomery(part, part, other, transform * kLanes);
         tables.inverse_lanes(part, transform);
-        std::copy(part, part + rows * kLanes, series);
+        const std::size_t known = std::min(rows, transform);  // the rest of the square is zero
+        std::copy(part, part + known * kLanes, series);
+        std::fill(series + known * kLanes, series + rows * kLanes, 0u);
         continue;
       }
       for (std::size_t j = 0; j < transform * kLanes; ++j) other[j] = wp::multiply_montgomery(other[j], scale);
       for (std::uint64_t r = 0; r < factor && r <= last; ++r) {
         const std::size_t top = static_cast<std::size_t>((last - r) / factor);
-        std::fill(part, part + transform * kLanes, 0u);
-        for (std::size_t m = 0; m <= top; ++m)
+        const std::size_t used = degree_a < r ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(top, (degree_a - r) / factor) + 1);
+        for (std::size_t m = 0; m < used; ++m)
           copy_lanes(series + (r + factor * m) * kLanes, part + m * kLanes, kLanes);
+        std::fill(part + used * kLanes, part + transform * kLanes, 0u);
         tables.forward_lanes(part, transform);
         multiply_montgomery(part, part, other, transform * kLanes);
         tables.inverse_lanes(part, transform);
-        for (std::size_t m = 0; m <= top; ++m)
+        const std::size_t known = std::min(top + 1, transform);  // beyond, a_r b is zero
+        for (std::size_t m = 0; m < known; ++m)
           copy_lanes(part + m * kLanes, series + (r + factor * m) * kLanes, kLanes);
+        for (std::size_t m = known; m <= top; ++m)
+          std::fill_n(series + (r + factor * m) * kLanes, kLanes, 0u);
       }
     }
   });
