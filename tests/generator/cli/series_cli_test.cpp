@@ -235,7 +235,7 @@ TEST(SeriesCommand, ShowsALiveLineOnATerminal) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(folder.path().c_str()) == 0)
-      execl(VELKOR_GEN_PROGRAM, VELKOR_GEN_PROGRAM, "series", "Delta", "-q", "3", "--to", "6561", "-o", "Delta~_3",
+      execl(VELKOR_GEN_PROGRAM, VELKOR_GEN_PROGRAM, "series", "Delta", "-q", "3", "--to", "6000", "-o", "Delta~_3",
             static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -257,7 +257,7 @@ TEST(SeriesCommand, ShowsALiveLineOnATerminal) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
   EXPECT_NE(screen.find("velkor-gen series: Delta for q = 3: U"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Delta for q = 3: Delta~, S^"), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" of S^6561 ("), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" of S^6000 ("), std::string::npos) << screen;
   ASSERT_GE(screen.size(), 4u);
   EXPECT_EQ(screen.substr(screen.size() - 4), "\r\x1b[K") << screen;
   EXPECT_TRUE(folder.read("Delta~_3"));
