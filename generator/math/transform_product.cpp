@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "large_allocation.h"
 #include "number_theoretic_transform.h"
 #include "parallel_for.h"
 #include "vector_clones.h"
@@ -202,7 +203,7 @@ void GridRelease::operator()(std::uint32_t* values) const {
       return;
     }
   }
-  delete[] values;
+  release_large(values, capacity * sizeof(std::uint32_t));
 }
 
 GridValues acquire_grid(std::size_t count) {
@@ -217,7 +218,7 @@ GridValues acquire_grid(std::size_t count) {
       return GridValues(values, GridRelease{capacity});
     }
   }
-  return GridValues(new std::uint32_t[count], GridRelease{count});
+  return GridValues(static_cast<std::uint32_t*>(allocate_large(count * sizeof(std::uint32_t))), GridRelease{count});
 }
 
 TransformBufferScope::TransformBufferScope() {
@@ -231,7 +232,7 @@ TransformBufferScope::~TransformBufferScope() {
     std::lock_guard<std::mutex> lock(pool_mutex);
     if (--open_scopes == 0) released.swap(kept_grids);
   }
-  for (const auto& grid : released) delete[] grid.first;
+  for (const auto& grid : released) release_large(grid.first, grid.second * sizeof(std::uint32_t));
 }
 
 std::size_t evaluation_points(int q, std::uint64_t last, GradedBasis basis) {
