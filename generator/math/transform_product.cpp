@@ -21,7 +21,10 @@ namespace {
 namespace wp = word_prime;
 
 constexpr std::size_t kLanes = TransformTables::kLanes;  // transforms run side by side
-constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 31;  // working grid per group on one machine
+// The working grid per group on one machine: one group saves the combine pass (S^59049
+// for q = 3 on 8 threads: 2.7 s as one group, 4.6 s as two), more groups bound the grid
+// of the Frobenius factor, which is the main grid over q^twist (q = 2 at S^65536).
+constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 32;
 
 // The powers of two that divide n: the most groups a transform of length n splits into.
 std::size_t two_part(std::size_t n) { return n & (~n + 1); }
