@@ -95,7 +95,8 @@ bool identity_holds(const std::string& form, const vgen::SparsePolynomial& resul
 // and size of each piece and the time of the combine.
 int time_pieces(int q, int p, std::uint64_t last, std::size_t groups, unsigned jobs) {
   const vgen::SparsePolynomial u = vgen::from_series(vgen::product_function(q, last));
-  const vgen::GradedSeries v = vgen::to_graded(vgen::q_minus_1_power(u, q, p, last, jobs), q, p, last);
+  const vgen::GradedSeries v =
+      vgen::to_graded(vgen::q_minus_1_power(u, q, p, last, jobs), q, p, last, jobs, vgen::kFormsBasis);
   std::vector<vgen::ProductPiece> pieces;
   std::vector<double> piece_times;
   for (std::size_t g = 0; g < groups; ++g) {

@@ -35,28 +35,68 @@ bool is_transform_length(std::size_t n) {
 
 std::size_t table_index(std::size_t c) { return c == 1 ? 0 : c == 3 ? 1 : 2; }
 
+// The constants of the short transforms of length c = 3 or 5 with the c-th root w (or its
+// inverse): out_r = sum_i in_i w^(ir) pairs in_i with in_(c-i), whose weights w^(ir) and
+// w^(-ir) sum to 2 C and differ by 2 E, so that each pair costs two products, not four:
+//   c = 3: out_0 = a0 + s, out_(1,2) = a0 - s/2 +- d E_1   (s = a1 + a2, d = a1 - a2);
+//   c = 5: out_0 = a0 + s1 + s2, out_(1,4) = a0 + s1 C_1 + s2 C_2 +- (d1 E_1 + d2 E_2),
+//          out_(2,3) = a0 + s1 C_2 + s2 C_1 +- (d1 E_2 - d2 E_1)
+// (s_i = a_i + a_(c-i), d_i = a_i - a_(c-i), C_k = (w^k + w^-k)/2, E_k = (w^k - w^-k)/2).
+struct OddConstants {
+  std::uint32_t value[4], quotient[4];  // c = 3: -1/2, E_1; c = 5: C_1, C_2, E_1, E_2
+  OddConstants(std::size_t c, std::uint32_t w) {
+    const std::uint32_t half = (wp::kPrime + 1) / 2;
+    const auto pair_sum = [&](std::size_t k) {
+      return wp::multiply(wp::add(wp::power(w, k), wp::power(w, c - k)), half);
+    };
+    const auto pair_difference = [&](std::size_t k) {
+      return wp::multiply(wp::subtract(wp::power(w, k), wp::power(w, c - k)), half);
+    };
+    if (c == 3) {
+      value[0] = wp::kPrime - half;
+      value[1] = pair_difference(1);
+      value[2] = value[3] = 0;
+    } else {
+      value[0] = pair_sum(1);
+      value[1] = pair_sum(2);
+      value[2] = pair_difference(1);
+      value[3] = pair_difference(2);
+    }
+    for (int i = 0; i < 4; ++i) quotient[i] = wp::shoup_quotient(value[i]);
+  }
+};
+
 // The length-c transforms (c = 3 or 5) of each block of c consecutive values of a[0..n),
 // with the c-th root w (forward) or its inverse; `stride` values per element (1, or kLanes).
 template <std::size_t kStride>
 inline void odd_stage(std::uint32_t* a, std::size_t n, std::size_t c, std::uint32_t w) {
-  std::uint32_t power[5], quotient[5];
-  for (std::size_t e = 0; e < c; ++e) {
-    power[e] = wp::power(w, e);
-    quotient[e] = wp::shoup_quotient(power[e]);
-  }
-  std::uint32_t in[5][kStride];
+  const OddConstants k(c, w);
+  const auto times = [&](std::uint32_t x, int i) { return wp::multiply_shoup(x, k.value[i], k.quotient[i]); };
   for (std::size_t base = 0; base < n; base += c) {
     std::uint32_t* x = a + base * kStride;
-    for (std::size_t i = 0; i < c; ++i)
-      for (std::size_t l = 0; l < kStride; ++l) in[i][l] = x[i * kStride + l];
-    for (std::size_t r = 0; r < c; ++r) {
-      std::uint32_t* out = x + r * kStride;
-      for (std::size_t l = 0; l < kStride; ++l) out[l] = in[0][l];
-      for (std::size_t i = 1; i < c; ++i) {
-        const std::size_t e = i * r % c;
-        const std::uint32_t f = power[e], fq = quotient[e];
-        for (std::size_t l = 0; l < kStride; ++l) out[l] = wp::add(out[l], wp::multiply_shoup(in[i][l], f, fq));
+    for (std::size_t l = 0; l < kStride; ++l) {
+      std::uint32_t* v[5];
+      for (std::size_t i = 0; i < c; ++i) v[i] = x + i * kStride + l;
+      const std::uint32_t a0 = *v[0];
+      if (c == 3) {
+        const std::uint32_t s = wp::add(*v[1], *v[2]), d = wp::subtract(*v[1], *v[2]);
+        const std::uint32_t u = wp::add(a0, times(s, 0)), e = times(d, 1);
+        *v[0] = wp::add(a0, s);
+        *v[1] = wp::add(u, e);
+        *v[2] = wp::subtract(u, e);
+        continue;
       }
+      const std::uint32_t s1 = wp::add(*v[1], *v[4]), d1 = wp::subtract(*v[1], *v[4]);
+      const std::uint32_t s2 = wp::add(*v[2], *v[3]), d2 = wp::subtract(*v[2], *v[3]);
+      const std::uint32_t a1 = wp::add(wp::add(a0, times(s1, 0)), times(s2, 1));
+      const std::uint32_t a2 = wp::add(wp::add(a0, times(s1, 1)), times(s2, 0));
+      const std::uint32_t b1 = wp::add(times(d1, 2), times(d2, 3));
+      const std::uint32_t b2 = wp::subtract(times(d1, 3), times(d2, 2));
+      *v[0] = wp::add(wp::add(a0, s1), s2);
+      *v[1] = wp::add(a1, b1);
+      *v[4] = wp::subtract(a1, b1);
+      *v[2] = wp::add(a2, b2);
+      *v[3] = wp::subtract(a2, b2);
     }
   }
 }
@@ -123,28 +163,47 @@ __attribute__((target("avx512f"))) void dit_stage_avx512(std::uint32_t* a, std::
   }
 }
 
+__attribute__((target("avx512f"))) inline __m512i add_vector(__m512i x, __m512i y, __m512i prime) {
+  return reduce_once(_mm512_add_epi32(x, y), prime);
+}
+
+__attribute__((target("avx512f"))) inline __m512i subtract_vector(__m512i x, __m512i y, __m512i prime) {
+  return reduce_once(_mm512_add_epi32(_mm512_sub_epi32(x, y), prime), prime);
+}
+
 __attribute__((target("avx512f"))) void odd_stage_avx512(std::uint32_t* a, std::size_t n, std::size_t c,
                                                          std::uint32_t w) {
   const __m512i prime = _mm512_set1_epi32(static_cast<int>(wp::kPrime));
-  __m512i power[5], quotient[5];
-  for (std::size_t e = 0; e < c; ++e) {
-    const std::uint32_t f = wp::power(w, e);
-    power[e] = _mm512_set1_epi32(static_cast<int>(f));
-    quotient[e] = _mm512_set1_epi32(static_cast<int>(wp::shoup_quotient(f)));
+  const OddConstants k(c, w);
+  __m512i value[4], quotient[4];
+  for (int i = 0; i < 4; ++i) {
+    value[i] = _mm512_set1_epi32(static_cast<int>(k.value[i]));
+    quotient[i] = _mm512_set1_epi32(static_cast<int>(k.quotient[i]));
   }
   for (std::size_t base = 0; base < n; base += c) {
     std::uint32_t* x = a + base * kLanes;
-    __m512i in[5];
-    for (std::size_t i = 0; i < c; ++i) in[i] = _mm512_loadu_si512(x + i * kLanes);
-    for (std::size_t r = 0; r < c; ++r) {
-      __m512i sum = in[0];
-      for (std::size_t i = 1; i < c; ++i) {
-        const std::size_t e = i * r % c;
-        const __m512i term = r == 0 ? in[i] : multiply_shoup(in[i], power[e], quotient[e], prime);
-        sum = reduce_once(_mm512_add_epi32(sum, term), prime);
-      }
-      _mm512_storeu_si512(x + r * kLanes, sum);
+    const __m512i a0 = _mm512_loadu_si512(x);
+    if (c == 3) {
+      const __m512i x1 = _mm512_loadu_si512(x + kLanes), x2 = _mm512_loadu_si512(x + 2 * kLanes);
+      const __m512i s = add_vector(x1, x2, prime), d = subtract_vector(x1, x2, prime);
+      const __m512i u = add_vector(a0, multiply_shoup(s, value[0], quotient[0], prime), prime), e = multiply_shoup(d, value[1], quotient[1], prime);
+      _mm512_storeu_si512(x, add_vector(a0, s, prime));
+      _mm512_storeu_si512(x + kLanes, add_vector(u, e, prime));
+      _mm512_storeu_si512(x + 2 * kLanes, subtract_vector(u, e, prime));
+      continue;
     }
+    const __m512i x1 = _mm512_loadu_si512(x + kLanes), x2 = _mm512_loadu_si512(x + 2 * kLanes);
+    const __m512i x3 = _mm512_loadu_si512(x + 3 * kLanes), x4 = _mm512_loadu_si512(x + 4 * kLanes);
+    const __m512i s1 = add_vector(x1, x4, prime), d1 = subtract_vector(x1, x4, prime), s2 = add_vector(x2, x3, prime), d2 = subtract_vector(x2, x3, prime);
+    const __m512i a1 = add_vector(add_vector(a0, multiply_shoup(s1, value[0], quotient[0], prime), prime), multiply_shoup(s2, value[1], quotient[1], prime), prime);
+    const __m512i a2 = add_vector(add_vector(a0, multiply_shoup(s1, value[1], quotient[1], prime), prime), multiply_shoup(s2, value[0], quotient[0], prime), prime);
+    const __m512i b1 = add_vector(multiply_shoup(d1, value[2], quotient[2], prime), multiply_shoup(d2, value[3], quotient[3], prime), prime);
+    const __m512i b2 = subtract_vector(multiply_shoup(d1, value[3], quotient[3], prime), multiply_shoup(d2, value[2], quotient[2], prime), prime);
+    _mm512_storeu_si512(x, add_vector(add_vector(a0, s1, prime), s2, prime));
+    _mm512_storeu_si512(x + kLanes, add_vector(a1, b1, prime));
+    _mm512_storeu_si512(x + 4 * kLanes, subtract_vector(a1, b1, prime));
+    _mm512_storeu_si512(x + 2 * kLanes, add_vector(a2, b2, prime));
+    _mm512_storeu_si512(x + 3 * kLanes, subtract_vector(a2, b2, prime));
   }
 }
 #endif
