@@ -28,7 +28,8 @@ SparsePolynomial shift_down(const SparsePolynomial& f, std::uint64_t shift);
 SparsePolynomial j_times_s_by_products(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                                        std::uint64_t last, unsigned jobs);
 
-// The least `last` of S j from which j_times_s (below) takes the products.
+// The least `last` of S j from which j_times_s (below) takes the products; no_exponent
+// where the sparse quotient wins throughout.
 std::uint64_t j_product_switch_over(int q);
 
 // S j modulo S^(last+1), dispatched by size: the sparse quotient of forms.h below the

@@ -58,14 +58,15 @@ TEST_P(JByProducts, SameTermsAsTheSparseQuotient) {
 }
 
 // Each q from the smallest precisions (where the shift by S^(q^2-1) exceeds the result)
-// across the sparse product's own switch-over inside multiply_twisted (S^256) and the
-// switch-over of the dispatcher, with one power of a prime that is not prime itself
-// beyond q = 4.
+// across the switch-over inside multiply_twisted (S^256) to where the transforms carry
+// every product; and both sides of the dispatcher's switch-over where the sparse side
+// is quick (q <= 5; for q = 7 it lies at S^30000, for q >= 8 nowhere).
 std::vector<JCase> j_cases() {
   std::vector<JCase> cases;
   for (int q : {2, 3, 4, 5, 7, 9}) {
+    std::set<std::uint64_t> lasts = {0, 1, std::uint64_t(q * q), 255, 300, 700};
     const std::uint64_t from = vgen::j_product_switch_over(q);
-    const std::set<std::uint64_t> lasts = {0, 1, std::uint64_t(q * q), 255, 300, from > 0 ? from - 1 : 0, from + 1};
+    if (from <= 8000) lasts.insert({from - 1, from});
     for (std::uint64_t last : lasts) cases.push_back({q, last});
   }
   return cases;
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Invariant, JByProducts, ::testing::ValuesIn(j_cases()),
 // The stored j (S j through S^(N+1)) from the forms' entry point, on either side of the
 // switch-over, against the sparse quotient of the same g and U.
 TEST(JFormComputation, SameTermsOnBothSidesOfTheSwitchOver) {
-  for (int q : {3, 5}) {
+  for (int q : {2, 3}) {
     const int p = vtest::characteristic(q);
     const std::uint64_t from = vgen::j_product_switch_over(q);
     for (std::uint64_t n : {from > 1 ? from - 2 : 1, from + 200}) {

@@ -167,4 +167,17 @@ TEST(SeriesChecks, HoldForSoundSeriesAndCatchATamperedOne) {
   }
 }
 
+// j far past the sparse quotient's reach in a test (S^6561 for q = 3, by the products of
+// invariant_forms.h), and q = 2 past its switch-over: the identity S j Delta~ = g^(q+1) at
+// random points holds.
+TEST(SeriesChecks, HoldForJByProducts) {
+  for (const auto& [q, last] : {std::pair<int, std::uint64_t>{3, 6559}, {2, 2046}}) {
+    const SeriesInfo info = info_of(FormKind::J, q, last);
+    const vgen::SeriesFileCheck check = vgen::check_series(vgen::compute_form(info, 4), info);
+    EXPECT_TRUE(check.ok) << "q = " << q << ": " << check.detail;
+    EXPECT_NE(check.detail.find("S j Delta~ = g^(q+1) up to S^" + std::to_string(last + 1)), std::string::npos)
+        << check.detail;
+  }
+}
+
 }  // namespace
