@@ -1,9 +1,9 @@
 // Times g and the j-invariant at one precision by one path, in a process of its own so
 // that the peak memory is that of the case:
 //   invariant_forms_benchmark j|g Q N [--path auto|sparse|products] [--jobs N] [--runs N]
-// For j, N is the last power of j (S j through S^(N+1), as `series` stores it); g is
-// computed by the present route of compute_form, and only the step from g and U to S j
-// takes the path asked for. Prints one line: the form, q, N, the path, the jobs, the
+// For j, N is the last power of j (S j through S^(N+1), as `series` stores it), and both
+// g and the step from g and U to S j take the path asked for (sparse: the quotients of
+// forms.h; products: invariant_forms.h; auto: the dispatchers). Prints one line: the form, q, N, the path, the jobs, the
 // median seconds of U, g and the j step, the T-terms of the result and the peak memory.
 // bench/high-precision runs the README's table.
 #include <sys/resource.h>
@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "form_computation.h"
 #include "forms.h"
 #include "invariant_forms.h"
 #include "partial_products.h"
@@ -41,10 +40,11 @@ int usage() {
   return 2;
 }
 
-vgen::SparsePolynomial eisenstein_g(int q, int p, std::uint64_t last, unsigned jobs) {
-  vgen::SeriesInfo info;
-  info.kind = vgen::FormKind::G, info.q = q, info.p = p, info.precision = last;
-  return vgen::from_series(vgen::compute_form(info, jobs));
+// g by the path asked for: the sparse quotients, the products, or the dispatcher.
+vgen::SparsePolynomial eisenstein_g(const std::string& path, int q, int p, std::uint64_t last, unsigned jobs) {
+  if (path == "sparse") return vgen::eisenstein_g_by_quotients(q, p, last, jobs);
+  if (path == "products") return vgen::eisenstein_g_by_products(q, p, last, jobs);
+  return vgen::eisenstein_series(q, p, last, jobs);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     const vgen::SparsePolynomial u = vgen::product_function_up_to(q, last);
     u_times.push_back(seconds_since(start));
     start = Clock::now();
-    vgen::SparsePolynomial result = eisenstein_g(q, p, last, jobs);
+    vgen::SparsePolynomial result = eisenstein_g(path, q, p, last, jobs);
     g_times.push_back(seconds_since(start));
     if (form == "j") {
       start = Clock::now();
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   rusage usage_now{};
   getrusage(RUSAGE_SELF, &usage_now);
   std::printf("%-2s q=%d N=%-7llu %-9s jobs=%-2u U %7.3f s  g %8.3f s  j step %8.3f s  T-terms %10zu  peak %7.0f MB\n",
-              form.c_str(), q, static_cast<unsigned long long>(n), form == "j" ? path.c_str() : "present", jobs,
+              form.c_str(), q, static_cast<unsigned long long>(n), path.c_str(), jobs,
               median(u_times), median(g_times), j_times.empty() ? 0.0 : median(j_times), t_terms,
               usage_now.ru_maxrss / 1024.0);
   return 0;

@@ -1,9 +1,15 @@
 #include "invariant_forms.h"
 
+#include <algorithm>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "forms.h"
+#include "partial_products.h"
+#include "product_degrees.h"
+#include "series_arithmetic.h"
 
 namespace vgen {
 
@@ -78,6 +84,115 @@ SparsePolynomial j_times_s(const SparsePolynomial& g, const SparsePolynomial& u,
                            std::uint64_t last, unsigned jobs, const StageReport& report) {
   if (last < j_product_switch_over(q)) return j_times_s(g, u, q, p, last, report);
   return j_times_s_by_products(g, u, q, p, last, jobs);
+}
+
+namespace {
+
+std::uint64_t t_terms(const SparsePolynomial& f) {
+  std::uint64_t count = 0;
+  for (const SparseTerm& t : f) count += t.coefficient.size();
+  return count;
+}
+
+// a * Frob^twist(b) modulo S^(last+1) by the cheaper route: the sparse product costs about
+// 0.28 ns per pair of T-terms, the transform product about 20 ns per point of its graded
+// triangle, (last+1)^2 / (2(q-1)) points. Measured on the terms of g for q = 3 at S^19683,
+// one core: degree 3, 8586 x 676027 T-terms, 1.64 s sparse and 2.29 s by transforms;
+// degree 4, 774279 x 93714 T-terms, 14.4 s and 1.43 s. For q = 2, where U is dense, the
+// products R_(d-1) R_d take 0.05 s each by transforms at S^2048 against about 1 s sparse.
+SparsePolynomial cheaper_product(const SparsePolynomial& a, const SparsePolynomial& b, int twist, int q, int p,
+                                 std::uint64_t last, unsigned jobs) {
+  const double pairs = static_cast<double>(t_terms(a)) * static_cast<double>(t_terms(b));
+  const double points = static_cast<double>(last + 1) * static_cast<double>(last + 1) / (2.0 * (q - 1));
+  if (pairs * 0.28 < points * 20) return multiply_truncated(a, frobenius(b, q, twist, last), p, last, jobs);
+  return multiply_twisted(a, b, twist, q, p, last, jobs);
+}
+
+}  // namespace
+
+SparsePolynomial eisenstein_g_by_quotients(int q, int p, std::uint64_t last, unsigned jobs,
+                                           const StageReport& report) {
+  const int degrees = eisenstein_degrees(q, last);
+  report("P_d for g");
+  std::vector<SparsePolynomial> partial(degrees);
+  for (int d = 0; d < degrees; ++d)
+    partial[d] = partial_product_up_to(q, d, last - eisenstein_shift(q, d));
+  report("g");
+  const StageReport& terms = report;
+  std::vector<SparsePolynomial> term(degrees);
+  const auto compute_term = [&](int d) {
+    static const SparsePolynomial one{SparseTerm{0, SparseTPoly{{0, 1}}}};
+    // The longest term (d = 1) reports the powers reached.
+    term[d] = eisenstein_degree_term(partial[d], d == 0 ? one : partial[d - 1], d, q, p, last,
+                                     d == 1 ? terms : StageReport{});
+  };
+  // At most `jobs` terms at a time, the calling thread among them.
+  for (int first = 0; first < degrees; first += static_cast<int>(jobs)) {
+    const int end = std::min(degrees, first + static_cast<int>(jobs));
+    std::vector<std::future<void>> running;
+    for (int d = first + 1; d < end; ++d) running.push_back(std::async(std::launch::async, compute_term, d));
+    compute_term(first);
+    for (auto& r : running) r.get();
+  }
+  SparsePolynomial sum;
+  for (const SparsePolynomial& t : term) sum = add_series(sum, t, p);
+  return eisenstein_from_sum(sum, q, p, last);
+}
+
+SparsePolynomial eisenstein_g_by_products(int q, int p, std::uint64_t last, unsigned jobs) {
+  const std::uint64_t qq = static_cast<std::uint64_t>(q);
+  const std::uint64_t lift = qq - 2;  // S^(q-2) K is graded
+  const std::uint64_t top = last + lift;
+  const std::uint64_t twisted_last = top / qq;  // of R_(d-1) R_d and of U^-2
+  const int degrees = eisenstein_degrees(q, last);
+  // R_d modulo S^(twisted_last+1) for d = -1 .. degrees-1 (r[d+1]), from the top down:
+  // R_d = 1 once U_k = 1 there for every k > d, and R_(d-1) = U_d R_d, sparse factors.
+  const int factors = std::max(degrees, 1);
+  std::vector<SparsePolynomial> r(static_cast<std::size_t>(factors) + 1, one_series());
+  SparsePolynomial above = one_series();
+  for (int d = partial_products_needed(q, twisted_last); d >= 0; --d) {
+    if (d < factors) r[static_cast<std::size_t>(d + 1)] = above;
+    if (d > 0) above = multiply_truncated(above, partial_factor_up_to(q, d, twisted_last), p, twisted_last, jobs);
+  }
+  r[0] = above;
+  SparsePolynomial k_sum;
+  SparsePolynomial before = one_series();  // P_(d-1)
+  for (int d = 0; d < degrees; ++d) {
+    const std::uint64_t shift = eisenstein_shift(q, d);
+    const std::uint64_t k = top - shift;  // the term of degree d, before its shift
+    // P_d = P_(d-1) U_d, sparse factors (each P_d only as far as its own term needs).
+    const SparsePolynomial p_d =
+        d == 0 ? before : multiply_truncated(before, partial_factor_up_to(q, d, k), p, k, jobs);
+    const SparsePolynomial x = multiply_truncated(p_d, frobenius(before, q, 2, k), p, k);
+    const std::uint64_t y_last = k / qq;
+    const SparsePolynomial y = cheaper_product(r[static_cast<std::size_t>(d)], r[static_cast<std::size_t>(d + 1)], 0,
+                                               q, p, y_last, jobs);
+    const SparsePolynomial term = cheaper_product(x, y, 1, q, p, k, jobs);
+    k_sum = add_series(k_sum, shift_up(term, shift + lift, top), p);
+    before = p_d;
+  }
+  const SparsePolynomial inverse = inverse_product(product_function_up_to(q, twisted_last), q, p, twisted_last, jobs);
+  const SparsePolynomial inverse_square = multiply_twisted(inverse, inverse, 0, q, p, twisted_last, jobs);
+  const SparsePolynomial sum = shift_down(multiply_twisted(k_sum, inverse_square, 1, q, p, top, jobs), lift);
+  return eisenstein_from_sum(sum, q, p, last);
+}
+
+namespace {
+
+// Where the products start to win for g, per q (one core; see j above).
+std::uint64_t measured_g_switch_over(int q) {
+  (void)q;
+  return no_exponent;
+}
+
+}  // namespace
+
+std::uint64_t g_product_switch_over(int q) { return measured_g_switch_over(q); }
+
+SparsePolynomial eisenstein_series(int q, int p, std::uint64_t last, unsigned jobs, const StageReport& report) {
+  if (last < g_product_switch_over(q)) return eisenstein_g_by_quotients(q, p, last, jobs, report);
+  report("g");
+  return eisenstein_g_by_products(q, p, last, jobs);
 }
 
 }  // namespace vgen

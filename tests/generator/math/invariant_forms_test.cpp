@@ -48,7 +48,7 @@ TEST_P(JByProducts, SameTermsAsTheSparseQuotient) {
   const auto [q, last] = GetParam();
   const int p = vtest::characteristic(q);
   const SparsePolynomial u = vgen::from_series(vgen::product_function(q, last));
-  const SparsePolynomial g = vgen::from_series(vgen::compute_form(request(vgen::FormKind::G, q, last)));
+  const SparsePolynomial g = vgen::eisenstein_g_by_quotients(q, p, last, 1);
   const SparsePolynomial expected = vgen::j_times_s(g, u, q, p, last);
   for (unsigned jobs : {1u, 3u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
@@ -74,6 +74,29 @@ std::vector<JCase> j_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Invariant, JByProducts, ::testing::ValuesIn(j_cases()), j_case_name);
 
+class GByProducts : public ::testing::TestWithParam<JCase> {};
+
+TEST_P(GByProducts, SameTermsAsTheSparseQuotients) {
+  const auto [q, last] = GetParam();
+  const int p = vtest::characteristic(q);
+  const SparsePolynomial expected = vgen::eisenstein_g_by_quotients(q, p, last, 1);
+  for (unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    expect_same_terms(expected, vgen::eisenstein_g_by_products(q, p, last, jobs));
+    expect_same_terms(expected, vgen::eisenstein_series(q, p, last, jobs));
+  }
+}
+
+std::vector<JCase> g_cases() {
+  std::vector<JCase> cases;
+  for (int q : {2, 3, 4, 5, 7, 9})
+    for (std::uint64_t last : std::set<std::uint64_t>{0, 1, std::uint64_t(q), std::uint64_t(q * q), 255, 300, 700})
+      cases.push_back({q, last});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Invariant, GByProducts, ::testing::ValuesIn(g_cases()), j_case_name);
+
 // The stored j (S j through S^(N+1)) from the forms' entry point, on either side of the
 // switch-over, against the sparse quotient of the same g and U.
 TEST(JFormComputation, SameTermsOnBothSidesOfTheSwitchOver) {
@@ -83,7 +106,7 @@ TEST(JFormComputation, SameTermsOnBothSidesOfTheSwitchOver) {
     for (std::uint64_t n : {from > 1 ? from - 2 : 1, from + 200}) {
       SCOPED_TRACE("q = " + std::to_string(q) + ", N = " + std::to_string(n));
       const SparsePolynomial u = vgen::from_series(vgen::product_function(q, n + 1));
-      const SparsePolynomial g = vgen::from_series(vgen::compute_form(request(vgen::FormKind::G, q, n + 1)));
+      const SparsePolynomial g = vgen::eisenstein_g_by_quotients(q, p, n + 1, 1);
       expect_same_terms(vgen::j_times_s(g, u, q, p, n + 1),
                         vgen::from_series(vgen::compute_form(request(vgen::FormKind::J, q, n), 3)));
     }
