@@ -84,7 +84,7 @@ SparsePolynomial form_up_to(const SeriesInfo& r, unsigned jobs, const StageRepor
       auto u = std::async(jobs > 1 ? std::launch::async : std::launch::deferred,
                           [&] { return product_function_up_to(q, stored_last); });
       const SparsePolynomial g = eisenstein_series(q, p, stored_last, jobs > 1 ? jobs - 1 : 1, report);
-      if (stored_last >= j_product_switch_over(q)) {
+      if (stored_last >= j_product_switch_over(q, jobs)) {
         report("j");
         return j_times_s(g, u.get(), q, p, stored_last, jobs);
       }

@@ -28,9 +28,10 @@ SparsePolynomial shift_down(const SparsePolynomial& f, std::uint64_t shift);
 SparsePolynomial j_times_s_by_products(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                                        std::uint64_t last, unsigned jobs);
 
-// The least `last` of S j from which j_times_s (below) takes the products; no_exponent
-// where the sparse quotient wins throughout.
-std::uint64_t j_product_switch_over(int q);
+// The least `last` of S j from which j_times_s (below) takes the products on `jobs`
+// threads (the products use them all, the sparse quotient one); no_exponent where the
+// sparse quotient wins throughout.
+std::uint64_t j_product_switch_over(int q, unsigned jobs);
 
 // S j modulo S^(last+1), dispatched by size: the sparse quotient of forms.h below the
 // switch-over (telling `report` the powers reached), the products from it on (naming no
@@ -54,8 +55,9 @@ SparsePolynomial eisenstein_g_by_products(int q, int p, std::uint64_t last, unsi
 SparsePolynomial eisenstein_g_by_quotients(int q, int p, std::uint64_t last, unsigned jobs,
                                            const StageReport& report = {});
 
-// The least `last` from which eisenstein_series takes the products.
-std::uint64_t g_product_switch_over(int q);
+// The least `last` from which eisenstein_series takes the products on `jobs` threads;
+// no_exponent where the quotients win throughout.
+std::uint64_t g_product_switch_over(int q, unsigned jobs);
 
 // g modulo S^(last+1), dispatched by size: the quotients below the switch-over, the
 // products (stage "g" named once, no powers) from it on. The same terms either way.

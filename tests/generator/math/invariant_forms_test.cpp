@@ -1,5 +1,5 @@
-// S j by products only (invariant_forms.h) against the sparse quotient of forms.h: the
-// same terms over a table of q and precisions on both sides of the switch-over.
+// g and S j by products only (invariant_forms.h) against the sparse quotients of forms.h:
+// the same terms over a table of q and precisions on both sides of the switch-overs.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -59,14 +59,17 @@ TEST_P(JByProducts, SameTermsAsTheSparseQuotient) {
 
 // Each q from the smallest precisions (where the shift by S^(q^2-1) exceeds the result)
 // across the switch-over inside multiply_twisted (S^256) to where the transforms carry
-// every product; and both sides of the dispatcher's switch-over where the sparse side
-// is quick (q <= 5; for q = 7 it lies at S^30000, for q >= 8 nowhere).
+// every product; and both sides of the dispatcher's switch-overs (one job and more) where
+// the sparse side is quick (q <= 5; for q = 7 they lie at S^12000 and S^30000, for q >= 8
+// nowhere).
 std::vector<JCase> j_cases() {
   std::vector<JCase> cases;
   for (int q : {2, 3, 4, 5, 7, 9}) {
     std::set<std::uint64_t> lasts = {0, 1, std::uint64_t(q * q), 255, 300, 700};
-    const std::uint64_t from = vgen::j_product_switch_over(q);
-    if (from <= 8000) lasts.insert({from - 1, from});
+    for (unsigned jobs : {1u, 3u}) {
+      const std::uint64_t from = vgen::j_product_switch_over(q, jobs);
+      if (from <= 8000) lasts.insert({from - 1, from});
+    }
     for (std::uint64_t last : lasts) cases.push_back({q, last});
   }
   return cases;
@@ -89,9 +92,16 @@ TEST_P(GByProducts, SameTermsAsTheSparseQuotients) {
 
 std::vector<JCase> g_cases() {
   std::vector<JCase> cases;
-  for (int q : {2, 3, 4, 5, 7, 9})
-    for (std::uint64_t last : std::set<std::uint64_t>{0, 1, std::uint64_t(q), std::uint64_t(q * q), 255, 300, 700})
-      cases.push_back({q, last});
+  for (int q : {2, 3, 4, 5, 7, 9}) {
+    std::set<std::uint64_t> lasts = {0, 1, std::uint64_t(q), std::uint64_t(q * q), 255, 300, 700};
+    // The dispatcher's switch-overs where both sides are quick (q = 2 for one job and more,
+    // q = 3 for more; S^10000 for q = 3 on one job, none from q = 4 on).
+    for (unsigned jobs : {1u, 3u}) {
+      const std::uint64_t from = vgen::g_product_switch_over(q, jobs);
+      if (from <= 4000) lasts.insert({from - 1, from});
+    }
+    for (std::uint64_t last : lasts) cases.push_back({q, last});
+  }
   return cases;
 }
 
@@ -102,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Invariant, GByProducts, ::testing::ValuesIn(g_cases()),
 TEST(JFormComputation, SameTermsOnBothSidesOfTheSwitchOver) {
   for (int q : {2, 3}) {
     const int p = vtest::characteristic(q);
-    const std::uint64_t from = vgen::j_product_switch_over(q);
+    const std::uint64_t from = vgen::j_product_switch_over(q, 3);
     for (std::uint64_t n : {from > 1 ? from - 2 : 1, from + 200}) {
       SCOPED_TRACE("q = " + std::to_string(q) + ", N = " + std::to_string(n));
       const SparsePolynomial u = vgen::from_series(vgen::product_function(q, n + 1));
