@@ -60,15 +60,14 @@ TEST_P(JByProducts, SameTermsAsTheSparseQuotient) {
 // Each q from the smallest precisions (where the shift by S^(q^2-1) exceeds the result)
 // across the switch-over inside multiply_twisted (S^256) to where the transforms carry
 // every product; and both sides of the dispatcher's switch-overs (one job and more) where
-// the sparse side is quick (q <= 5; for q = 7 they lie at S^12000 and S^30000, for q >= 8
-// nowhere).
+// the sparse side is quick (all but q = 7 on one job, at S^30000; for q >= 8 there are none).
 std::vector<JCase> j_cases() {
   std::vector<JCase> cases;
   for (int q : {2, 3, 4, 5, 7, 9}) {
     std::set<std::uint64_t> lasts = {0, 1, std::uint64_t(q * q), 255, 300, 700};
     for (unsigned jobs : {1u, 3u}) {
       const std::uint64_t from = vgen::j_product_switch_over(q, jobs);
-      if (from <= 8000) lasts.insert({from - 1, from});
+      if (from <= 12000) lasts.insert({from - 1, from});
     }
     for (std::uint64_t last : lasts) cases.push_back({q, last});
   }
