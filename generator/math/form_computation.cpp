@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms.h"
+#include "invariant_forms.h"
 #include "partial_products.h"
 #include "prime_power.h"
 #include "product_degrees.h"
@@ -21,35 +22,6 @@ constexpr std::uint64_t kWhole = std::numeric_limits<std::uint64_t>::max();  // 
 StageReport stage(const StageReport& report, std::string_view name) {
   report(name);
   return report;
-}
-
-// g: P_d for every degree that contributes, each only as far as its term needs, then
-// the terms of the degrees, each on its own thread when jobs allow.
-SparsePolynomial eisenstein_series(int q, int p, std::uint64_t last, unsigned jobs, const StageReport& report) {
-  const int degrees = eisenstein_degrees(q, last);
-  report("P_d for g");
-  std::vector<SparsePolynomial> partial(degrees);
-  for (int d = 0; d < degrees; ++d)
-    partial[d] = partial_product_up_to(q, d, last - eisenstein_shift(q, d));
-  const StageReport terms = stage(report, "g");
-  std::vector<SparsePolynomial> term(degrees);
-  const auto compute_term = [&](int d) {
-    static const SparsePolynomial one{SparseTerm{0, SparseTPoly{{0, 1}}}};
-    // The longest term (d = 1) reports the powers reached.
-    term[d] = eisenstein_degree_term(partial[d], d == 0 ? one : partial[d - 1], d, q, p, last,
-                                     d == 1 ? terms : StageReport{});
-  };
-  // At most `jobs` terms at a time, the calling thread among them.
-  for (int first = 0; first < degrees; first += static_cast<int>(jobs)) {
-    const int end = std::min(degrees, first + static_cast<int>(jobs));
-    std::vector<std::future<void>> running;
-    for (int d = first + 1; d < end; ++d) running.push_back(std::async(std::launch::async, compute_term, d));
-    compute_term(first);
-    for (auto& r : running) r.get();
-  }
-  SparsePolynomial sum;
-  for (const SparsePolynomial& t : term) sum = add_series(sum, t, p);
-  return eisenstein_from_sum(sum, q, p, last);
 }
 
 // Whether h~, U^-1 and E go by the transform products (forms.h): from the measured
@@ -112,6 +84,10 @@ SparsePolynomial form_up_to(const SeriesInfo& r, unsigned jobs, const StageRepor
       auto u = std::async(jobs > 1 ? std::launch::async : std::launch::deferred,
                           [&] { return product_function_up_to(q, stored_last); });
       const SparsePolynomial g = eisenstein_series(q, p, stored_last, jobs > 1 ? jobs - 1 : 1, report);
+      if (stored_last >= j_product_switch_over(q, jobs)) {
+        report("j");
+        return j_times_s(g, u.get(), q, p, stored_last, jobs);
+      }
       return j_times_s(g, u.get(), q, p, stored_last, stage(report, "j"));
     }
   }

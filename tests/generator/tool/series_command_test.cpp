@@ -167,4 +167,28 @@ TEST(SeriesChecks, HoldForSoundSeriesAndCatchATamperedOne) {
   }
 }
 
+// g and j far past the sparse quotients' reach in a test (S^6559 for q = 3, by the products
+// of invariant_forms.h on 4 jobs), and q = 2 past its switch-overs: the identities at random
+// points hold (g against its A-sum, S j Delta~ = g^(q+1)).
+TEST(SeriesChecks, HoldForGAndJByProducts) {
+  struct Case {
+    FormKind kind;
+    int q;
+    std::uint64_t last;
+    const char* says;
+  };
+  const Case cases[] = {
+      {FormKind::J, 3, 6559, "S j Delta~ = g^(q+1) up to S^6560"},
+      {FormKind::J, 2, 2046, "S j Delta~ = g^(q+1) up to S^2047"},
+      {FormKind::G, 3, 6559, "g = its A-sum up to S^6559"},
+      {FormKind::G, 2, 2047, "g = its A-sum up to S^2047"},
+  };
+  for (const Case& c : cases) {
+    const SeriesInfo info = info_of(c.kind, c.q, c.last);
+    const vgen::SeriesFileCheck check = vgen::check_series(vgen::compute_form(info, 4), info);
+    EXPECT_TRUE(check.ok) << vgen::kind_name(c.kind) << " q = " << c.q << ": " << check.detail;
+    EXPECT_NE(check.detail.find(c.says), std::string::npos) << check.detail;
+  }
+}
+
 }  // namespace
