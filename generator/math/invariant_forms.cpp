@@ -192,14 +192,16 @@ namespace {
 //        S^2000 0.92 / 0.36 [0.50 / 0.18], S^4096 10.3 / 1.8;
 // q = 3: S^2187 0.018 / 0.052 [0.018 / 0.026], S^3000 [0.039 / 0.037], S^4000 [0.089 / 0.058],
 //        S^6561 0.42 / 0.52 [0.37 / 0.20] (2 jobs 0.40 / 0.35), S^10000 1.58 / 1.48 [1.17 / 0.53],
-//        S^19683 11.0 / 9.3 [6.3 / 2.9];
+//        S^19683 11.0 / 9.3 [6.3 / 2.9]; with the transform products in powers of [1]
+//        (transform_product.h): S^4000 0.103 / 0.106, S^6561 0.44 / 0.28, S^10000 1.47 / 0.94,
+//        S^19683 [- / 1.86], and for q = 2 S^1000 0.062 / 0.051, S^4096 10.1 / 1.3;
 // q = 4: S^4096 0.010 / 0.089, S^16384 0.27 / 1.65 [0.19 / 0.43]; q = 5: S^15625 0.15 / 0.82
 // [0.13 / 0.26]; q = 7: S^16807 0.043 / 0.63; q = 9: S^19683 0.018 / 0.63. From q = 4 on g
 // is so lacunary that the quotients win throughout.
-std::uint64_t measured_g_switch_over(int q, unsigned jobs) {
+std::uint64_t measured_g_switch_over(int q, unsigned) {  // one point for any jobs
   switch (q) {
     case 2: return 1000;
-    case 3: return jobs <= 1 ? 10000 : 4000;
+    case 3: return 4000;
     default: return no_exponent;
   }
 }
