@@ -60,11 +60,11 @@ class GradedSeries {
   std::uint64_t last_ = 0;
   GradedBasis basis_ = GradedBasis::T;
   std::vector<std::uint64_t> start_;
-  // Values not initialised on allocation (unset() leaves them to the producer), and
-  // large ones in huge pages where the system has them.
+  // Values not initialised on allocation (unset() leaves them to the producer), large
+  // ones in huge pages.
   struct DefaultInit : std::allocator<std::uint8_t> {
     template <class U> struct rebind { using other = DefaultInit; };
-    std::uint8_t* allocate(std::size_t n) { return static_cast<std::uint8_t*>(allocate_large(n)); }
+    std::uint8_t* allocate(std::size_t n) { return static_cast<std::uint8_t*>(allocate_large(n, true)); }
     void deallocate(std::uint8_t* p, std::size_t n) noexcept { release_large(p, n); }
     void construct(std::uint8_t* p) { ::new (static_cast<void*>(p)) std::uint8_t; }
     template <class... Args> void construct(std::uint8_t* p, Args&&... args) {

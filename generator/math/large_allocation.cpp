@@ -13,15 +13,16 @@ constexpr std::size_t kMappedFrom = std::size_t{4} << 20;  // below this, the he
 
 }  // namespace
 
-void* allocate_large(std::size_t bytes) {
+void* allocate_large(std::size_t bytes, bool huge_pages) {
 #if defined(__linux__)
   if (bytes >= kMappedFrom) {
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
-    madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+    if (huge_pages) madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: without them all still works
     return memory;
   }
 #endif
+  static_cast<void>(huge_pages);
   return ::operator new(bytes);
 }
 

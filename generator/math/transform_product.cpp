@@ -209,7 +209,7 @@ void GridRelease::operator()(std::uint32_t* values) const {
   release_large(values, capacity * sizeof(std::uint32_t));
 }
 
-GridValues acquire_grid(std::size_t count) {
+GridValues acquire_grid(std::size_t count, bool for_threads) {
   {
     std::lock_guard<std::mutex> lock(pool_mutex);
     auto best = kept_grids.end();
@@ -221,7 +221,8 @@ GridValues acquire_grid(std::size_t count) {
       return GridValues(values, GridRelease{capacity});
     }
   }
-  return GridValues(static_cast<std::uint32_t*>(allocate_large(count * sizeof(std::uint32_t))), GridRelease{count});
+  return GridValues(static_cast<std::uint32_t*>(allocate_large(count * sizeof(std::uint32_t), for_threads)),
+                    GridRelease{count});
 }
 
 TransformBufferScope::TransformBufferScope() {
@@ -302,7 +303,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   const std::size_t short_rows = static_cast<std::size_t>(short_last + 1);
   // First touched by the threads below; the padding of a group below kLanes points is zeroed.
   const bool padded = size % kLanes != 0;
-  piece.values = acquire_grid(grid_values(rows, size));
+  piece.values = acquire_grid(grid_values(rows, size), jobs > 1);
   if (padded) std::fill_n(piece.values.get(), grid_values(rows, size), 0u);
   const Grid grid{piece.values.get(), rows};
   evaluate_rows(a, tables, points, groups, group, grid, jobs);
@@ -315,7 +316,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   GridValues twisted_values;
   Grid twisted{nullptr, short_rows};
   if (!squaring) {
-    twisted_values = acquire_grid(grid_values(short_rows, size));
+    twisted_values = acquire_grid(grid_values(short_rows, size), jobs > 1);
     if (padded) std::fill_n(twisted_values.get(), grid_values(short_rows, size), 0u);
     twisted.data = twisted_values.get();
     evaluate_rows(b, tables, points, groups, image_group, twisted, jobs, &image_of);

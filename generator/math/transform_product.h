@@ -41,8 +41,9 @@ struct GridRelease {
 };
 using GridValues = std::unique_ptr<std::uint32_t[], GridRelease>;
 
-// `count` values, not initialised: a kept grid of at least that size, or a new one.
-GridValues acquire_grid(std::size_t count);
+// `count` values, not initialised: a kept grid of at least that size, or a new one
+// (in huge pages if the grid is for several threads).
+GridValues acquire_grid(std::size_t count, bool for_threads = false);
 
 class TransformBufferScope {
  public:
