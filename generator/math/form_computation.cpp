@@ -126,7 +126,8 @@ void check_form_request(const SeriesInfo& r) {
 
 Series compute_form(const SeriesInfo& request, unsigned jobs, const StageReport& report) {
   check_form_request(request);
-  return to_series(form_up_to(request, jobs == 0 ? 1 : jobs, report));
+  const unsigned threads = jobs == 0 ? 1 : jobs;
+  return to_series(form_up_to(request, threads, report), threads);
 }
 
 }  // namespace vgen

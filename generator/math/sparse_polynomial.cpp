@@ -1,5 +1,7 @@
 #include "sparse_polynomial.h"
 
+#include "parallel_for.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -238,6 +240,20 @@ Series to_series(const SparsePolynomial& poly) {
       throw std::overflow_error("power of S exceeds 32 bits");
     result.push_back({static_cast<std::uint32_t>(t.exponent), to_tpolynomial(t.coefficient)});
   }
+  return result;
+}
+
+Series to_series(SparsePolynomial&& poly, unsigned jobs) {
+  for (const SparseTerm& t : poly)
+    if (t.exponent > std::numeric_limits<std::uint32_t>::max()) throw std::overflow_error("power of S exceeds 32 bits");
+  Series result(poly.size());
+  parallel_for(poly.size(), jobs, 64, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t i = begin; i < end; ++i) {
+      result[i] = {static_cast<std::uint32_t>(poly[i].exponent), to_tpolynomial(poly[i].coefficient)};
+      SparseTPoly().swap(poly[i].coefficient);
+    }
+  });
+  poly.clear();
   return result;
 }
 

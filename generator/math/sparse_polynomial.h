@@ -108,6 +108,10 @@ struct ProductSpan {
 TPolynomial to_tpolynomial(const SparseTPoly& c);
 SparseTPoly from_tpolynomial(const TPolynomial& c);
 Series to_series(const SparsePolynomial& poly);
+// The same, consuming poly: each coefficient is freed once converted, so that the two
+// layouts of a large series are not held at once; the terms shared out among up to
+// `jobs` threads.
+Series to_series(SparsePolynomial&& poly, unsigned jobs);
 SparsePolynomial from_series(const Series& series);
 
 }  // namespace vgen

@@ -1,18 +1,10 @@
 #include "series_file_writer.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace vgen {
 namespace {
-
-void put_u16(std::string& out, std::size_t value) {
-  out.push_back(static_cast<char>(value & 0xff));
-  out.push_back(static_cast<char>((value >> 8) & 0xff));
-}
-
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
-}
 
 void require_count(std::size_t count, const std::string& what) {
   if (count > max_stored_terms)
@@ -38,15 +30,26 @@ std::string encode_series(const Series& series) {
                                 std::to_string(term.coefficient.exponents.size()) + " exponents but " +
                                 std::to_string(term.coefficient.coefficients.size()) + " bytes");
   }
-  std::string out;
-  out.reserve(encoded_size(series));
-  put_u16(out, series.size());
-  for (const auto& term : series) put_u32(out, term.power);
+  // Written in place: the layout is little-endian, and on a little-endian machine each
+  // coefficient's exponents are one copy.
+  std::string out(encoded_size(series), '\0');
+  char* at = out.data();
+  const auto put = [&at](std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) *at++ = static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  put(series.size(), 2);
+  for (const auto& term : series) put(term.power, 4);
   for (const auto& term : series) {
     const TPolynomial& c = term.coefficient;
-    put_u16(out, c.exponents.size());
-    for (std::uint32_t e : c.exponents) put_u32(out, e);
-    out.append(c.coefficients.begin(), c.coefficients.end());
+    put(c.exponents.size(), 2);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (!c.exponents.empty()) std::memcpy(at, c.exponents.data(), 4 * c.exponents.size());
+    at += 4 * c.exponents.size();
+#else
+    for (std::uint32_t e : c.exponents) put(e, 4);
+#endif
+    if (!c.coefficients.empty()) std::memcpy(at, c.coefficients.data(), c.coefficients.size());
+    at += c.coefficients.size();
   }
   return out;
 }
