@@ -101,16 +101,17 @@ std::uint64_t t_terms(const SparsePolynomial& f) {
 }
 
 // a * Frob^twist(b) modulo S^(last+1) by the cheaper route: the sparse product costs about
-// 0.28 ns per pair of T-terms, the transform product about 20 ns per point of its graded
-// triangle, (last+1)^2 / (2(q-1)) points. Measured on the terms of g for q = 3 at S^19683,
-// one core: degree 3, 8586 x 676027 T-terms, 1.64 s sparse and 2.29 s by transforms;
-// degree 4, 774279 x 93714 T-terms, 14.4 s and 1.43 s. For q = 2, where U is dense, the
-// products R_(d-1) R_d take 0.05 s each by transforms at S^2048 against about 1 s sparse.
+// 0.28 ns per pair of T-terms, the transform product about 28 ns per point of its graded
+// triangle in powers of [1], (last+1)^2 / (2q(q-1)) points (h~'s last product for q = 3
+// at S^19683: 0.9 s for 3.2e7 points). Measured on the terms of g for q = 3 at S^19683,
+// one core: degree 3, 8586 x 676027 T-terms, 1.64 s sparse; degree 4, 774279 x 93714
+// T-terms, 14.4 s sparse. For q = 2, where U is dense, the products R_(d-1) R_d take 0.05 s
+// each by transforms at S^2048 against about 1 s sparse.
 SparsePolynomial cheaper_product(const SparsePolynomial& a, const SparsePolynomial& b, int twist, int q, int p,
                                  std::uint64_t last, unsigned jobs) {
   const double pairs = static_cast<double>(t_terms(a)) * static_cast<double>(t_terms(b));
-  const double points = static_cast<double>(last + 1) * static_cast<double>(last + 1) / (2.0 * (q - 1));
-  if (pairs * 0.28 < points * 20) return multiply_truncated(a, frobenius(b, q, twist, last), p, last, jobs);
+  const double points = static_cast<double>(last + 1) * static_cast<double>(last + 1) / (2.0 * q * (q - 1));
+  if (pairs * 0.28 < points * 28) return multiply_truncated(a, frobenius(b, q, twist, last), p, last, jobs);
   return multiply_twisted(a, b, twist, q, p, last, jobs);
 }
 
