@@ -163,6 +163,69 @@ __attribute__((target("avx512f"))) void dit_stage_avx512(std::uint32_t* a, std::
   }
 }
 
+// Two DIF stages in one pass, half-lengths h and h/2: each value is loaded and stored
+// once for both, which halves the traffic of the stages whose arrays leave the cache.
+__attribute__((target("avx512f"))) void dif_two_stages_avx512(std::uint32_t* a, std::size_t n, std::size_t h,
+                                                              const std::uint32_t* w, const std::uint32_t* wq,
+                                                              const std::uint32_t* w2, const std::uint32_t* wq2) {
+  const __m512i prime = _mm512_set1_epi32(static_cast<int>(wp::kPrime));
+  const std::size_t quarter = h / 2;
+  for (std::size_t base = 0; base < n; base += 2 * h) {
+    for (std::size_t j = 0; j < quarter; ++j) {
+      std::uint32_t* p0 = a + (base + j) * kLanes;
+      std::uint32_t* p1 = p0 + quarter * kLanes;
+      std::uint32_t* p2 = p0 + h * kLanes;
+      std::uint32_t* p3 = p2 + quarter * kLanes;
+      const __m512i x0 = _mm512_loadu_si512(p0), x1 = _mm512_loadu_si512(p1);
+      const __m512i x2 = _mm512_loadu_si512(p2), x3 = _mm512_loadu_si512(p3);
+      const __m512i f0 = _mm512_set1_epi32(static_cast<int>(w[j])), q0 = _mm512_set1_epi32(static_cast<int>(wq[j]));
+      const __m512i f1 = _mm512_set1_epi32(static_cast<int>(w[j + quarter]));
+      const __m512i q1 = _mm512_set1_epi32(static_cast<int>(wq[j + quarter]));
+      const __m512i g = _mm512_set1_epi32(static_cast<int>(w2[j])), gq = _mm512_set1_epi32(static_cast<int>(wq2[j]));
+      const __m512i y0 = reduce_once(_mm512_add_epi32(x0, x2), prime);
+      const __m512i y2 = multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(x0, x2), prime), f0, q0, prime);
+      const __m512i y1 = reduce_once(_mm512_add_epi32(x1, x3), prime);
+      const __m512i y3 = multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(x1, x3), prime), f1, q1, prime);
+      _mm512_storeu_si512(p0, reduce_once(_mm512_add_epi32(y0, y1), prime));
+      _mm512_storeu_si512(p1, multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(y0, y1), prime), g, gq, prime));
+      _mm512_storeu_si512(p2, reduce_once(_mm512_add_epi32(y2, y3), prime));
+      _mm512_storeu_si512(p3, multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(y2, y3), prime), g, gq, prime));
+    }
+  }
+}
+
+// Two DIT stages in one pass, half-lengths h/2 and then h (w2 for h/2, w for h).
+__attribute__((target("avx512f"))) void dit_two_stages_avx512(std::uint32_t* a, std::size_t n, std::size_t h,
+                                                              const std::uint32_t* w, const std::uint32_t* wq,
+                                                              const std::uint32_t* w2, const std::uint32_t* wq2) {
+  const __m512i prime = _mm512_set1_epi32(static_cast<int>(wp::kPrime));
+  const std::size_t quarter = h / 2;
+  for (std::size_t base = 0; base < n; base += 2 * h) {
+    for (std::size_t j = 0; j < quarter; ++j) {
+      std::uint32_t* p0 = a + (base + j) * kLanes;
+      std::uint32_t* p1 = p0 + quarter * kLanes;
+      std::uint32_t* p2 = p0 + h * kLanes;
+      std::uint32_t* p3 = p2 + quarter * kLanes;
+      const __m512i g = _mm512_set1_epi32(static_cast<int>(w2[j])), gq = _mm512_set1_epi32(static_cast<int>(wq2[j]));
+      const __m512i f0 = _mm512_set1_epi32(static_cast<int>(w[j])), q0 = _mm512_set1_epi32(static_cast<int>(wq[j]));
+      const __m512i f1 = _mm512_set1_epi32(static_cast<int>(w[j + quarter]));
+      const __m512i q1 = _mm512_set1_epi32(static_cast<int>(wq[j + quarter]));
+      const __m512i x0 = _mm512_loadu_si512(p0), x2 = _mm512_loadu_si512(p2);
+      const __m512i v1 = multiply_shoup(_mm512_loadu_si512(p1), g, gq, prime);
+      const __m512i v3 = multiply_shoup(_mm512_loadu_si512(p3), g, gq, prime);
+      const __m512i y0 = reduce_once(_mm512_add_epi32(x0, v1), prime);
+      const __m512i y1 = reduce_once(_mm512_add_epi32(_mm512_sub_epi32(x0, v1), prime), prime);
+      const __m512i y2 = reduce_once(_mm512_add_epi32(x2, v3), prime);
+      const __m512i y3 = reduce_once(_mm512_add_epi32(_mm512_sub_epi32(x2, v3), prime), prime);
+      const __m512i u2 = multiply_shoup(y2, f0, q0, prime), u3 = multiply_shoup(y3, f1, q1, prime);
+      _mm512_storeu_si512(p0, reduce_once(_mm512_add_epi32(y0, u2), prime));
+      _mm512_storeu_si512(p2, reduce_once(_mm512_add_epi32(_mm512_sub_epi32(y0, u2), prime), prime));
+      _mm512_storeu_si512(p1, reduce_once(_mm512_add_epi32(y1, u3), prime));
+      _mm512_storeu_si512(p3, reduce_once(_mm512_add_epi32(_mm512_sub_epi32(y1, u3), prime), prime));
+    }
+  }
+}
+
 __attribute__((target("avx512f"))) inline __m512i add_vector(__m512i x, __m512i y, __m512i prime) {
   return reduce_once(_mm512_add_epi32(x, y), prime);
 }
@@ -255,6 +318,25 @@ void dit_stage_lanes(std::uint32_t* a, std::size_t n, std::size_t h, const std::
   if (have_avx512()) return dit_stage_avx512(a, n, h, w, wq);
 #endif
   dit_stage_portable(a, n, h, w, wq);
+}
+
+// Two stages in one pass where the vector kernels run (false otherwise: the caller then
+// runs them one by one).
+bool two_stages_lanes(std::uint32_t* a, std::size_t n, std::size_t h, bool forward, const std::uint32_t* w,
+                      const std::uint32_t* wq, const std::uint32_t* w2, const std::uint32_t* wq2) {
+#if VELKOR_AVX512_KERNELS
+  if (have_avx512()) {
+    if (forward) {
+      dif_two_stages_avx512(a, n, h, w, wq, w2, wq2);
+    } else {
+      dit_two_stages_avx512(a, n, h, w, wq, w2, wq2);
+    }
+    return true;
+  }
+#endif
+  static_cast<void>(a), static_cast<void>(n), static_cast<void>(h), static_cast<void>(forward);
+  static_cast<void>(w), static_cast<void>(wq), static_cast<void>(w2), static_cast<void>(wq2);
+  return false;
 }
 
 void odd_stage_lanes(std::uint32_t* a, std::size_t n, std::size_t c, std::uint32_t w) {
@@ -357,6 +439,12 @@ void TransformTables::forward_stages(std::uint32_t* a, std::size_t n, std::size_
   const Table& t = table_for(n);
   for (std::size_t h = from; h >= to && h >= 1 && 2 * h <= n; h /= 2) {
     if (lanes) {
+      if (h / 2 >= to && h % 2 == 0 && h / 2 >= 1 &&
+          two_stages_lanes(a, n, h, true, t.forward.data() + h, t.forward_quotient.data() + h,
+                           t.forward.data() + h / 2, t.forward_quotient.data() + h / 2)) {
+        h /= 2;  // both stages done
+        continue;
+      }
       dif_stage_lanes(a, n, h, t.forward.data() + h, t.forward_quotient.data() + h);
       continue;
     }
@@ -379,6 +467,12 @@ void TransformTables::inverse_stages(std::uint32_t* a, std::size_t n, std::size_
   const Table& t = table_for(n);
   for (std::size_t h = from; h <= to && 2 * h <= n; h *= 2) {
     if (lanes) {
+      if (2 * h <= to && 4 * h <= n &&
+          two_stages_lanes(a, n, 2 * h, false, t.inverse.data() + 2 * h, t.inverse_quotient.data() + 2 * h,
+                           t.inverse.data() + h, t.inverse_quotient.data() + h)) {
+        h *= 2;  // both stages done
+        continue;
+      }
       dit_stage_lanes(a, n, h, t.inverse.data() + h, t.inverse_quotient.data() + h);
       continue;
     }
@@ -419,6 +513,11 @@ void TransformTables::forward_all(std::uint32_t* a, std::size_t n, bool lanes) c
     odd_stage_of(a, n, true, lanes);
     return;
   }
+  if ((n / c) % 4 == 0) {  // two stages in one pass, then the quarters
+    forward_stages(a, n, n / 2, n / 4, lanes);
+    for (std::size_t i = 0; i < 4; ++i) forward_all(a + i * (n / 4) * kLanes, n / 4, lanes);
+    return;
+  }
   forward_stages(a, n, n / 2, n / 2, lanes);
   forward_all(a, n / 2, lanes);
   forward_all(a + n / 2 * kLanes, n / 2, lanes);
@@ -433,6 +532,11 @@ void TransformTables::inverse_all(std::uint32_t* a, std::size_t n, bool lanes) c
   if (!lanes || n <= kCacheVectors) {
     odd_stage_of(a, n, false, lanes);
     inverse_stages(a, n, c, n / 2, lanes);
+    return;
+  }
+  if ((n / c) % 4 == 0) {
+    for (std::size_t i = 0; i < 4; ++i) inverse_all(a + i * (n / 4) * kLanes, n / 4, lanes);
+    inverse_stages(a, n, n / 4, n / 2, lanes);
     return;
   }
   inverse_all(a, n / 2, lanes);
