@@ -163,33 +163,52 @@ __attribute__((target("avx512f"))) void dit_stage_avx512(std::uint32_t* a, std::
   }
 }
 
-// Two DIF stages in one pass, half-lengths h and h/2: each value is loaded and stored
-// once for both, which halves the traffic of the stages whose arrays leave the cache.
+// The four values j, j + h/2, j + h, j + 3h/2 of one block of 2h in the lanes layout, and
+// the twiddle factors of the two stages there (half-length h at j and j + h/2, h/2 at j).
+struct FourValues {
+  std::uint32_t* at[4];
+  FourValues(std::uint32_t* a, std::size_t base, std::size_t j, std::size_t h) {
+    at[0] = a + (base + j) * kLanes;
+    at[1] = at[0] + h / 2 * kLanes;
+    at[2] = at[0] + h * kLanes;
+    at[3] = at[2] + h / 2 * kLanes;
+  }
+};
+
+struct TwoStageFactors {
+  __m512i outer0, outer0_quotient, outer1, outer1_quotient, inner, inner_quotient;
+};
+
+__attribute__((target("avx512f"))) inline TwoStageFactors two_stage_factors(
+    const std::uint32_t* w, const std::uint32_t* wq, const std::uint32_t* w2, const std::uint32_t* wq2,
+    std::size_t j, std::size_t quarter) {
+  const auto broadcast = [](std::uint32_t x) { return static_cast<int>(x); };
+  return {_mm512_set1_epi32(broadcast(w[j])),           _mm512_set1_epi32(broadcast(wq[j])),
+          _mm512_set1_epi32(broadcast(w[j + quarter])), _mm512_set1_epi32(broadcast(wq[j + quarter])),
+          _mm512_set1_epi32(broadcast(w2[j])),          _mm512_set1_epi32(broadcast(wq2[j]))};
+}
+
+// Two DIF stages in one pass, half-lengths h and h/2 (w for h, w2 for h/2): each value is
+// loaded and stored once for both, which halves the traffic of the stages whose arrays
+// leave the cache.
 __attribute__((target("avx512f"))) void dif_two_stages_avx512(std::uint32_t* a, std::size_t n, std::size_t h,
                                                               const std::uint32_t* w, const std::uint32_t* wq,
                                                               const std::uint32_t* w2, const std::uint32_t* wq2) {
   const __m512i prime = _mm512_set1_epi32(static_cast<int>(wp::kPrime));
-  const std::size_t quarter = h / 2;
   for (std::size_t base = 0; base < n; base += 2 * h) {
-    for (std::size_t j = 0; j < quarter; ++j) {
-      std::uint32_t* p0 = a + (base + j) * kLanes;
-      std::uint32_t* p1 = p0 + quarter * kLanes;
-      std::uint32_t* p2 = p0 + h * kLanes;
-      std::uint32_t* p3 = p2 + quarter * kLanes;
-      const __m512i x0 = _mm512_loadu_si512(p0), x1 = _mm512_loadu_si512(p1);
-      const __m512i x2 = _mm512_loadu_si512(p2), x3 = _mm512_loadu_si512(p3);
-      const __m512i f0 = _mm512_set1_epi32(static_cast<int>(w[j])), q0 = _mm512_set1_epi32(static_cast<int>(wq[j]));
-      const __m512i f1 = _mm512_set1_epi32(static_cast<int>(w[j + quarter]));
-      const __m512i q1 = _mm512_set1_epi32(static_cast<int>(wq[j + quarter]));
-      const __m512i g = _mm512_set1_epi32(static_cast<int>(w2[j])), gq = _mm512_set1_epi32(static_cast<int>(wq2[j]));
+    for (std::size_t j = 0; j < h / 2; ++j) {
+      const FourValues v(a, base, j, h);
+      const TwoStageFactors f = two_stage_factors(w, wq, w2, wq2, j, h / 2);
+      const __m512i x0 = _mm512_loadu_si512(v.at[0]), x1 = _mm512_loadu_si512(v.at[1]);
+      const __m512i x2 = _mm512_loadu_si512(v.at[2]), x3 = _mm512_loadu_si512(v.at[3]);
       const __m512i y0 = reduce_once(_mm512_add_epi32(x0, x2), prime);
-      const __m512i y2 = multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(x0, x2), prime), f0, q0, prime);
+      const __m512i y2 = multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(x0, x2), prime), f.outer0, f.outer0_quotient, prime);
       const __m512i y1 = reduce_once(_mm512_add_epi32(x1, x3), prime);
-      const __m512i y3 = multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(x1, x3), prime), f1, q1, prime);
-      _mm512_storeu_si512(p0, reduce_once(_mm512_add_epi32(y0, y1), prime));
-      _mm512_storeu_si512(p1, multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(y0, y1), prime), g, gq, prime));
-      _mm512_storeu_si512(p2, reduce_once(_mm512_add_epi32(y2, y3), prime));
-      _mm512_storeu_si512(p3, multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(y2, y3), prime), g, gq, prime));
+      const __m512i y3 = multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(x1, x3), prime), f.outer1, f.outer1_quotient, prime);
+      _mm512_storeu_si512(v.at[0], reduce_once(_mm512_add_epi32(y0, y1), prime));
+      _mm512_storeu_si512(v.at[1], multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(y0, y1), prime), f.inner, f.inner_quotient, prime));
+      _mm512_storeu_si512(v.at[2], reduce_once(_mm512_add_epi32(y2, y3), prime));
+      _mm512_storeu_si512(v.at[3], multiply_shoup(_mm512_add_epi32(_mm512_sub_epi32(y2, y3), prime), f.inner, f.inner_quotient, prime));
     }
   }
 }
@@ -199,29 +218,23 @@ __attribute__((target("avx512f"))) void dit_two_stages_avx512(std::uint32_t* a, 
                                                               const std::uint32_t* w, const std::uint32_t* wq,
                                                               const std::uint32_t* w2, const std::uint32_t* wq2) {
   const __m512i prime = _mm512_set1_epi32(static_cast<int>(wp::kPrime));
-  const std::size_t quarter = h / 2;
   for (std::size_t base = 0; base < n; base += 2 * h) {
-    for (std::size_t j = 0; j < quarter; ++j) {
-      std::uint32_t* p0 = a + (base + j) * kLanes;
-      std::uint32_t* p1 = p0 + quarter * kLanes;
-      std::uint32_t* p2 = p0 + h * kLanes;
-      std::uint32_t* p3 = p2 + quarter * kLanes;
-      const __m512i g = _mm512_set1_epi32(static_cast<int>(w2[j])), gq = _mm512_set1_epi32(static_cast<int>(wq2[j]));
-      const __m512i f0 = _mm512_set1_epi32(static_cast<int>(w[j])), q0 = _mm512_set1_epi32(static_cast<int>(wq[j]));
-      const __m512i f1 = _mm512_set1_epi32(static_cast<int>(w[j + quarter]));
-      const __m512i q1 = _mm512_set1_epi32(static_cast<int>(wq[j + quarter]));
-      const __m512i x0 = _mm512_loadu_si512(p0), x2 = _mm512_loadu_si512(p2);
-      const __m512i v1 = multiply_shoup(_mm512_loadu_si512(p1), g, gq, prime);
-      const __m512i v3 = multiply_shoup(_mm512_loadu_si512(p3), g, gq, prime);
+    for (std::size_t j = 0; j < h / 2; ++j) {
+      const FourValues v(a, base, j, h);
+      const TwoStageFactors f = two_stage_factors(w, wq, w2, wq2, j, h / 2);
+      const __m512i x0 = _mm512_loadu_si512(v.at[0]), x2 = _mm512_loadu_si512(v.at[2]);
+      const __m512i v1 = multiply_shoup(_mm512_loadu_si512(v.at[1]), f.inner, f.inner_quotient, prime);
+      const __m512i v3 = multiply_shoup(_mm512_loadu_si512(v.at[3]), f.inner, f.inner_quotient, prime);
       const __m512i y0 = reduce_once(_mm512_add_epi32(x0, v1), prime);
       const __m512i y1 = reduce_once(_mm512_add_epi32(_mm512_sub_epi32(x0, v1), prime), prime);
       const __m512i y2 = reduce_once(_mm512_add_epi32(x2, v3), prime);
       const __m512i y3 = reduce_once(_mm512_add_epi32(_mm512_sub_epi32(x2, v3), prime), prime);
-      const __m512i u2 = multiply_shoup(y2, f0, q0, prime), u3 = multiply_shoup(y3, f1, q1, prime);
-      _mm512_storeu_si512(p0, reduce_once(_mm512_add_epi32(y0, u2), prime));
-      _mm512_storeu_si512(p2, reduce_once(_mm512_add_epi32(_mm512_sub_epi32(y0, u2), prime), prime));
-      _mm512_storeu_si512(p1, reduce_once(_mm512_add_epi32(y1, u3), prime));
-      _mm512_storeu_si512(p3, reduce_once(_mm512_add_epi32(_mm512_sub_epi32(y1, u3), prime), prime));
+      const __m512i u2 = multiply_shoup(y2, f.outer0, f.outer0_quotient, prime);
+      const __m512i u3 = multiply_shoup(y3, f.outer1, f.outer1_quotient, prime);
+      _mm512_storeu_si512(v.at[0], reduce_once(_mm512_add_epi32(y0, u2), prime));
+      _mm512_storeu_si512(v.at[2], reduce_once(_mm512_add_epi32(_mm512_sub_epi32(y0, u2), prime), prime));
+      _mm512_storeu_si512(v.at[1], reduce_once(_mm512_add_epi32(y1, u3), prime));
+      _mm512_storeu_si512(v.at[3], reduce_once(_mm512_add_epi32(_mm512_sub_epi32(y1, u3), prime), prime));
     }
   }
 }
