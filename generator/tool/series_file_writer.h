@@ -3,6 +3,7 @@
 #define VELKOR_GENERATOR_SERIES_FILE_WRITER_H
 
 #include <cstddef>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,11 @@ constexpr std::size_t max_stored_terms = 65535;
 // Throws SeriesEncodingError if the series or one of its coefficients has more than
 // max_stored_terms terms. Writes the series as given: its properties are not checked here.
 std::string encode_series(const Series& series);
+
+// The same bytes written to `out` as they are formed, without holding them all (the
+// stream's state tells whether they arrived). Throws as encode_series does, before
+// writing anything.
+void write_encoded_series(std::ostream& out, const Series& series);
 
 // The length encode_series would give, without encoding.
 std::size_t encoded_size(const Series& series);

@@ -18,8 +18,7 @@ namespace {
 void write_velkor(std::ostream& out, const Series& series, const SeriesInfo& info) {
   if (const auto problem = velkor_layout_problem(series, info))
     throw SeriesEncodingError(*problem + "; use --format text");
-  const std::string bytes = encode_series(series);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  write_encoded_series(out, series);
 }
 
 // A series computed on demand goes out with the program's provenance and its command

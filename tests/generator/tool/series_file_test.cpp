@@ -2,6 +2,8 @@
 // viewer's loader, which is the reader that matters in the end.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "scratch_folder.h"
 #include "series_file_reader.h"
 #include "series_file_writer.h"
@@ -42,6 +44,9 @@ TEST(SeriesFile, RoundTripThroughReaderAndViewerLoader) {
   const Series series = varied_series();
   const std::string bytes = vgen::encode_series(series);
   EXPECT_EQ(bytes.size(), vgen::encoded_size(series));
+  std::ostringstream streamed;
+  vgen::write_encoded_series(streamed, series);
+  EXPECT_EQ(streamed.str(), bytes);  // the streaming writer gives the same bytes
   EXPECT_EQ(vgen::decode_series(bytes, 0), series);
 
   test_files::ScratchFolder folder;
@@ -76,6 +81,10 @@ TEST(SeriesFile, WriterRefusesWhatTheLayoutCannotHold) {
   Series mismatched = make_series({{0, {{1, 0}}}});
   mismatched[0].coefficient.coefficients.push_back(1);
   EXPECT_THROW(vgen::encode_series(mismatched), vgen::SeriesEncodingError);
+
+  std::ostringstream streamed;  // refused before a byte is written
+  EXPECT_THROW(vgen::write_encoded_series(streamed, wide), vgen::SeriesEncodingError);
+  EXPECT_TRUE(streamed.str().empty());
 }
 
 TEST(SeriesFile, ReaderNamesTheOffsetOfTheFirstFault) {
