@@ -32,6 +32,15 @@ std::size_t row_width(int q, GradedBasis basis, std::uint64_t n) {
   return bracket_row(q, n).width;
 }
 
+// What one thread keeps from row to row while it changes basis: the basis with its
+// masks, and the rows' buffers.
+struct Converter {
+  BracketBasis basis;
+  std::vector<std::uint8_t> t, x;
+  std::vector<TTerm> found;
+  Converter(int q, int p) : basis(q, p) {}
+};
+
 [[noreturn]] void not_graded(std::uint64_t e, std::uint64_t n) {
   throw std::invalid_argument("series is not graded: T^" + std::to_string(e) + " at S^" + std::to_string(n));
 }
@@ -124,9 +133,11 @@ GradedSeries to_graded(const SparsePolynomial& f, int q, int p, std::uint64_t la
     if (term.exponent > last) break;
     terms[term.exponent] = &term.coefficient;
   }
-  parallel_for(last + 1, jobs, kRowsPerTask, [&](std::size_t begin, std::size_t end, unsigned) {
-    BracketBasis bracket(q, p);
-    std::vector<std::uint8_t> t, x;
+  std::vector<Converter> converters(threads_for(last + 1, jobs, kRowsPerTask), Converter(q, p));
+  parallel_for(last + 1, jobs, kRowsPerTask, [&](std::size_t begin, std::size_t end, unsigned thread) {
+    BracketBasis& bracket = converters[thread].basis;
+    std::vector<std::uint8_t>& t = converters[thread].t;
+    std::vector<std::uint8_t>& x = converters[thread].x;
     for (std::size_t i = begin; i < end; ++i) {
       const std::size_t n = last - i;
       std::fill(g.row(n), g.row(n) + g.width(n), std::uint8_t{0});
@@ -146,10 +157,12 @@ GradedSeries to_graded(const SparsePolynomial& f, int q, int p, std::uint64_t la
 SparsePolynomial to_sparse(const GradedSeries& f, unsigned jobs) {
   const std::uint64_t step = static_cast<std::uint64_t>(f.q() - 1);
   std::vector<SparseTPoly> rows(f.last() + 1);
-  parallel_for(rows.size(), jobs, kRowsPerTask, [&](std::size_t begin, std::size_t end, unsigned) {
-    BracketBasis bracket(f.q(), f.p());
-    std::vector<std::uint8_t> t, x;
-    std::vector<TTerm> found;
+  std::vector<Converter> converters(threads_for(rows.size(), jobs, kRowsPerTask), Converter(f.q(), f.p()));
+  parallel_for(rows.size(), jobs, kRowsPerTask, [&](std::size_t begin, std::size_t end, unsigned thread) {
+    BracketBasis& bracket = converters[thread].basis;
+    std::vector<std::uint8_t>& t = converters[thread].t;
+    std::vector<std::uint8_t>& x = converters[thread].x;
+    std::vector<TTerm>& found = converters[thread].found;
     for (std::size_t i = begin; i < end; ++i) {
       const std::size_t n = f.last() - i;
       const std::uint8_t* r = f.row(n);

@@ -39,13 +39,13 @@ std::uint64_t twist_factor(int q, int twist, std::uint64_t last) {
 // The largest |lift| of an element of F_p: symmetric lifts for odd p.
 std::uint64_t lift_magnitude(int p) { return p == 2 ? 1 : static_cast<std::uint64_t>(p - 1) / 2; }
 
-// F_p -> F_P by the symmetric lift (or 0, 1 for p = 2).
+// F_p -> F_P by the symmetric lift, times `factor` (a scale folded into one factor).
 struct Lift {
   std::uint32_t of[256] = {};
-  explicit Lift(int p) {
+  Lift(int p, std::uint32_t factor) {
     for (int v = 0; v < p; ++v)
-      of[v] = (p == 2 || v <= (p - 1) / 2) ? static_cast<std::uint32_t>(v)
-                                           : wp::kPrime - static_cast<std::uint32_t>(p - v);
+      of[v] = wp::multiply(factor, (p == 2 || v <= (p - 1) / 2) ? static_cast<std::uint32_t>(v)
+                                                                 : wp::kPrime - static_cast<std::uint32_t>(p - v));
   }
 };
 
@@ -75,13 +75,13 @@ std::size_t grid_values(std::size_t rows, std::size_t points) {
   return (points + kLanes - 1) / kLanes * kLanes * rows;
 }
 
-// Rows 0..rows-1 of f, evaluated at the points of one group into `grid`; with `map`, the
-// value stored for point t is that at the group's point map[t]. Rows go through the
-// transform kLanes at a time, interleaved.
+// Rows 0..rows-1 of f, times `factor`, evaluated at the points of one group into `grid`;
+// with `map`, the value stored for point t is that at the group's point map[t]. Rows go
+// through the transform kLanes at a time, interleaved.
 void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::size_t points,
                    std::size_t groups, std::size_t group, const Grid& grid, unsigned jobs,
-                   const std::vector<std::size_t>* map = nullptr) {
-  const Lift lift(f.p());
+                   std::uint32_t factor = 1, const std::vector<std::size_t>* map = nullptr) {
+  const Lift lift(f.p(), factor);
   const std::size_t size = points / groups;
   const std::size_t batches = (grid.rows + kLanes - 1) / kLanes;
   std::vector<std::vector<std::uint32_t>> scratch(threads_for(batches, jobs, 1));
@@ -305,6 +305,13 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   const bool padded = size % kLanes != 0;
   piece.values = acquire_grid(grid_values(rows, size), jobs > 1);
   if (padded) std::fill_n(piece.values.get(), grid_values(rows, size), 0u);
+  // 1/M for the transform in S and 1/L for the one in w, in Montgomery form (R = 2^32)
+  // for the pointwise products: folded into b's lifted values, or for a squaring
+  // applied to one copy of the transform.
+  const std::uint32_t inverse_sizes =
+      wp::inverse(wp::multiply(static_cast<std::uint32_t>(transform), static_cast<std::uint32_t>(points)));
+  const std::uint32_t b_scale = wp::to_montgomery(inverse_sizes);
+  const std::uint32_t scale = wp::to_montgomery(b_scale);
   const Grid grid{piece.values.get(), rows};
   evaluate_rows(a, tables, points, groups, group, grid, jobs);
   std::vector<std::size_t> image_of(size);
@@ -319,14 +326,11 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
     twisted_values = acquire_grid(grid_values(short_rows, size), jobs > 1);
     if (padded) std::fill_n(twisted_values.get(), grid_values(short_rows, size), 0u);
     twisted.data = twisted_values.get();
-    evaluate_rows(b, tables, points, groups, image_group, twisted, jobs, &image_of);
+    evaluate_rows(b, tables, points, groups, image_group, twisted, jobs, b_scale, &image_of);
   }
 
   // At each point: c_r(Y) = a_r(Y) b(Y) modulo Y^((last-r)/Q + 1), Y = S^Q, a = sum S^r a_r(S^Q),
   // for kLanes points at once.
-  // 1/M for the transform in S and 1/L for the one in w, folded into b's values.
-  const std::uint32_t scale = wp::to_montgomery(wp::to_montgomery(
-      wp::inverse(wp::multiply(static_cast<std::uint32_t>(transform), static_cast<std::uint32_t>(points)))));
   const std::size_t chunks = (size + kLanes - 1) / kLanes;
   std::vector<std::vector<std::uint32_t>> scratch(threads_for(chunks, jobs, 1));
   parallel_for(chunks, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
@@ -350,7 +354,6 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
         std::fill(series + known * kLanes, series + rows * kLanes, 0u);
         continue;
       }
-      for (std::size_t j = 0; j < transform * kLanes; ++j) other[j] = wp::multiply_montgomery(other[j], scale);
       for (std::uint64_t r = 0; r < factor && r <= last; ++r) {
         const std::size_t top = static_cast<std::size_t>((last - r) / factor);
         const std::size_t used = degree_a < r ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(top, (degree_a - r) / factor) + 1);
