@@ -13,7 +13,7 @@ constexpr std::size_t kMappedFrom = std::size_t{4} << 20;  // below this, the he
 
 }  // namespace
 
-void* allocate_large(std::size_t bytes, bool huge_pages) {
+void* allocate_large(std::size_t bytes, [[maybe_unused]] bool huge_pages) {
 #if defined(__linux__)
   if (bytes >= kMappedFrom) {
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -22,7 +22,6 @@ void* allocate_large(std::size_t bytes, bool huge_pages) {
     return memory;
   }
 #endif
-  static_cast<void>(huge_pages);
   return ::operator new(bytes);
 }
 

@@ -335,8 +335,10 @@ void dit_stage_lanes(std::uint32_t* a, std::size_t n, std::size_t h, const std::
 
 // Two stages in one pass where the vector kernels run (false otherwise: the caller then
 // runs them one by one).
-bool two_stages_lanes(std::uint32_t* a, std::size_t n, std::size_t h, bool forward, const std::uint32_t* w,
-                      const std::uint32_t* wq, const std::uint32_t* w2, const std::uint32_t* wq2) {
+bool two_stages_lanes([[maybe_unused]] std::uint32_t* a, [[maybe_unused]] std::size_t n,
+                      [[maybe_unused]] std::size_t h, [[maybe_unused]] bool forward,
+                      [[maybe_unused]] const std::uint32_t* w, [[maybe_unused]] const std::uint32_t* wq,
+                      [[maybe_unused]] const std::uint32_t* w2, [[maybe_unused]] const std::uint32_t* wq2) {
 #if VELKOR_AVX512_KERNELS
   if (have_avx512()) {
     if (forward) {
@@ -347,8 +349,6 @@ bool two_stages_lanes(std::uint32_t* a, std::size_t n, std::size_t h, bool forwa
     return true;
   }
 #endif
-  static_cast<void>(a), static_cast<void>(n), static_cast<void>(h), static_cast<void>(forward);
-  static_cast<void>(w), static_cast<void>(wq), static_cast<void>(w2), static_cast<void>(wq2);
   return false;
 }
 
@@ -452,7 +452,7 @@ void TransformTables::forward_stages(std::uint32_t* a, std::size_t n, std::size_
   const Table& t = table_for(n);
   for (std::size_t h = from; h >= to && h >= 1 && 2 * h <= n; h /= 2) {
     if (lanes) {
-      if (h / 2 >= to && h % 2 == 0 && h / 2 >= 1 &&
+      if (h % 2 == 0 && h / 2 >= to &&
           two_stages_lanes(a, n, h, true, t.forward.data() + h, t.forward_quotient.data() + h,
                            t.forward.data() + h / 2, t.forward_quotient.data() + h / 2)) {
         h /= 2;  // both stages done
