@@ -68,22 +68,15 @@ void add_shifted(GradedSeries& into, const GradedSeries& f, std::uint64_t shift)
   }
 }
 
-// g^(q+1)/Delta~ by the four products in the graded layout (bracket basis) from start to end: only
-// the inputs g, U and V = U^(q-1) are converted, and the result once. nullopt where g has
-// no bracket form (then the products go one by one, each in its own basis).
-std::optional<SparsePolynomial> j_times_s_graded(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
-                                                 std::uint64_t last, unsigned jobs) {
+// g^(q+1)/Delta~ by the four products in the graded layout (bracket basis) from start to end,
+// given G = S^(q-1) g graded to S^(last+q^2-1) (its rows beyond S^(last+q-1) zero): only U
+// and V = U^(q-1) are converted, and the result once.
+SparsePolynomial j_quotient_graded(const GradedSeries& big_g, const SparsePolynomial& u, int q, int p,
+                                   std::uint64_t last, unsigned jobs) {
   const TransformBufferScope keep_grids;
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
-  const std::uint64_t lift = qq - 1;
   const std::uint64_t top = last + qq * qq - 1;
   const std::uint64_t b_last = top / qq, a_last = b_last / qq, i_last = a_last / qq;
-  GradedSeries big_g;  // G = S^(q-1) g, its rows beyond S^(last+q-1) zero
-  try {
-    big_g = to_graded(shift_up(g, lift, last + lift), q, p, top, jobs, kFormsBasis);
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
   const GradedSeries i = i_last < transform_switch_over(q)
                              ? to_graded(inverse_product(u, q, p, i_last, jobs), q, p, i_last, jobs, kFormsBasis)
                              : inverse_product_transform(u, q, p, i_last, jobs);
@@ -96,6 +89,27 @@ std::optional<SparsePolynomial> j_times_s_graded(const SparsePolynomial& g, cons
   const GradedSeries c = multiply_transform(big_g, v, 0, top, jobs);
   return sparse_shifted_down(multiply_transform(c, b, 1, top, jobs), qq * qq - 1, jobs);
 }
+
+// The same from g in the sparse layout; nullopt where G has no bracket form (then the
+// products go one by one, each in its own basis).
+std::optional<SparsePolynomial> j_times_s_graded(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
+                                                 std::uint64_t last, unsigned jobs) {
+  const std::uint64_t qq = static_cast<std::uint64_t>(q);
+  const std::uint64_t lift = qq - 1;
+  GradedSeries big_g;
+  try {
+    big_g = to_graded(shift_up(g, lift, last + lift), q, p, last + qq * qq - 1, jobs, kFormsBasis);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+  return j_quotient_graded(big_g, u, q, p, last, jobs);
+}
+
+// S j = -g^(q+1)/Delta~, Delta being -S Delta~.
+SparsePolynomial negated(const SparsePolynomial& quotient, int p) {
+  return multiply_by_coefficient(quotient, {{0, static_cast<std::uint8_t>(p - 1)}}, p);
+}
+
 
 }  // namespace
 
@@ -122,13 +136,19 @@ SparsePolynomial j_quotient_by_products(const SparsePolynomial& g, const SparseP
 
 SparsePolynomial j_times_s_transform(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                                      std::uint64_t last, unsigned jobs) {
-  const std::uint64_t qq = static_cast<std::uint64_t>(q);
   std::optional<SparsePolynomial> quotient;
-  // Every product by transforms once the shortest does (multiply_twisted's switch-over).
-  if ((last + qq * qq - 1) / (qq * qq) >= twisted_product_switch_over()) quotient = j_times_s_graded(g, u, q, p, last, jobs);
+  if (j_graded_path(q, last)) quotient = j_times_s_graded(g, u, q, p, last, jobs);
   if (!quotient) quotient = j_quotient_by_products(g, u, q, p, last, jobs);
-  // S j = -g^(q+1)/Delta~, Delta being -S Delta~.
-  return multiply_by_coefficient(*quotient, {{0, static_cast<std::uint8_t>(p - 1)}}, p);
+  return negated(*quotient, p);
+}
+
+std::optional<SparsePolynomial> j_times_s_transform(const GradedSeries& big_g, const SparsePolynomial& u, int q,
+                                                   int p, std::uint64_t last, unsigned jobs) {
+  const std::uint64_t qq = static_cast<std::uint64_t>(q);
+  if (!j_graded_path(q, last) || big_g.basis() != kFormsBasis || big_g.q() != q || big_g.p() != p ||
+      big_g.last() != last + qq * qq - 1)
+    return std::nullopt;
+  return negated(j_quotient_graded(big_g, u, q, p, last, jobs), p);
 }
 
 namespace {
@@ -204,13 +224,13 @@ void k_terms(int q, int p, std::uint64_t last, unsigned jobs, const Term& term) 
   }
 }
 
-// g with K and the last two products in the graded layout (bracket basis): the terms of K
-// that go by transforms are added there as they come out, the sparse ones converted
-// once together, and K, U^-1 and U^-2 are never converted back. nullopt where a factor
-// has no bracket form.
+// S^(q-2) sum (sum = Frob(U^-2) K, its rows to S^(last+q-2)) with K and the last two
+// products in the graded layout (bracket basis): the terms of K that go by transforms are
+// added there as they come out, the sparse ones converted once together, and K, U^-1 and
+// U^-2 are never converted back. nullopt where a factor has no bracket form.
 // (No grids are kept from product to product: the terms' products differ in size, and
 // keeping each would add its grid to the peak.)
-std::optional<SparsePolynomial> eisenstein_g_graded(int q, int p, std::uint64_t last, unsigned jobs) {
+std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last, unsigned jobs) {
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
   const std::uint64_t lift = qq - 2, top = last + lift, twisted_last = top / qq;
   try {
@@ -232,23 +252,78 @@ std::optional<SparsePolynomial> eisenstein_g_graded(int q, int p, std::uint64_t 
             ? to_graded(inverse_product(u, q, p, twisted_last, jobs), q, p, twisted_last, jobs, kFormsBasis)
             : inverse_product_transform(u, q, p, twisted_last, jobs);
     const GradedSeries inverse_square = multiply_transform(inverse, inverse, 0, twisted_last, jobs);
-    return eisenstein_from_sum(
-        sparse_shifted_down(multiply_transform(k_graded, inverse_square, 1, top, jobs), lift, jobs), q, p, last);
+    return multiply_transform(k_graded, inverse_square, 1, top, jobs);
   } catch (const std::invalid_argument&) {
     return std::nullopt;
   }
 }
 
+// G = S^(q-1) g = S^(q-1) - [1] S (S^(q-2) sum) from the graded S^(q-2) sum (bracket
+// basis), to S^rows (rows beyond S^(sum's last + 1) zero). In powers of x = [1] the
+// product by -x S moves each value to the next power of the next row, one place each:
+// the one merge per coefficient of eisenstein_from_sum, without its T-terms.
+// std::logic_error where a value would leave the grading (a broken identity).
+[[noreturn]] void throw_outside_grading(std::uint64_t n) {
+  throw std::logic_error("[1] S times the row of S^" + std::to_string(n) + " leaves the grading");
+}
+
+GradedSeries lifted_from_sum(const GradedSeries& shifted_sum, std::uint64_t rows) {
+  const int q = shifted_sum.q(), p = shifted_sum.p();
+  const std::uint64_t step = static_cast<std::uint64_t>(q - 1);
+  GradedSeries big_g(q, p, rows, GradedBasis::Bracket);
+  for (std::uint64_t n = 0; n <= shifted_sum.last() && n < rows; ++n) {
+    const std::size_t width = shifted_sum.width(n);
+    if (width == 0 || shifted_sum.row_is_zero(n)) continue;
+    // x^j of row n goes to x^(j+1) of row n+1: place k goes to k + at there; the grading
+    // of G leaves no room for a non-zero value at a place outside row n+1.
+    const std::int64_t from = static_cast<std::int64_t>(shifted_sum.power(n, 0)) + 1;
+    const std::int64_t to = static_cast<std::int64_t>(big_g.power(n + 1, 0));
+    const std::int64_t width_to = static_cast<std::int64_t>(big_g.width(n + 1));
+    const std::int64_t at = (to - from) / static_cast<std::int64_t>(step);
+    if ((to - from) % static_cast<std::int64_t>(step) != 0) throw_outside_grading(n);
+    const std::uint8_t* source = shifted_sum.row(n);
+    std::uint8_t* target = big_g.row(n + 1);
+    for (std::size_t k = 0; k < width; ++k) {
+      if (source[k] == 0) continue;
+      const std::int64_t place = at + static_cast<std::int64_t>(k);
+      if (place < 0 || place >= width_to) throw_outside_grading(n);
+      target[place] = static_cast<std::uint8_t>(p - source[k]);
+    }
+  }
+  // The 1 of g at S^(q-1): row q-1 holds x^0 alone.
+  std::uint8_t& one = big_g.row(step)[0];
+  one = static_cast<std::uint8_t>((one + 1) % p);
+  return big_g;
+}
+
 }  // namespace
+
+std::optional<GradedSeries> lifted_eisenstein_g(int q, int p, std::uint64_t last, std::uint64_t rows, unsigned jobs) {
+  if (rows < last + static_cast<std::uint64_t>(q) - 1)
+    throw std::invalid_argument("lifted_eisenstein_g: rows below S^(last+q-1)");
+  if (!eisenstein_g_graded_path(q, last)) return std::nullopt;
+  std::optional<GradedSeries> sum = shifted_sum_graded(q, p, last, jobs);
+  if (!sum) return std::nullopt;
+  return lifted_from_sum(*sum, rows);
+}
+
+bool j_graded_path(int q, std::uint64_t last) {
+  // Every product by transforms once the shortest does (multiply_twisted's switch-over).
+  const std::uint64_t qq = static_cast<std::uint64_t>(q);
+  return (last + qq * qq - 1) / (qq * qq) >= twisted_product_switch_over();
+}
+
+bool eisenstein_g_graded_path(int q, std::uint64_t last) {
+  // The graded layout once U^-2 and the last product go by transforms.
+  return (last + static_cast<std::uint64_t>(q) - 2) / static_cast<std::uint64_t>(q) >= twisted_product_switch_over();
+}
 
 SparsePolynomial eisenstein_g_transform(int q, int p, std::uint64_t last, unsigned jobs) {
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
   const std::uint64_t lift = qq - 2;  // S^(q-2) K is graded
   const std::uint64_t top = last + lift;
   const std::uint64_t twisted_last = top / qq;  // of R_(d-1) R_d and of U^-2
-  // The graded layout once U^-2 and the last product go by transforms.
-  if (twisted_last >= twisted_product_switch_over())
-    if (auto graded = eisenstein_g_graded(q, p, last, jobs)) return std::move(*graded);
+  if (auto big_g = lifted_eisenstein_g(q, p, last, last + qq - 1, jobs)) return sparse_shifted_down(*big_g, qq - 1, jobs);
   SparsePolynomial k_sum;
   k_terms(q, p, last, jobs, [&](const TermFactors& f, std::uint64_t shift, std::uint64_t k) {
     k_sum = add_series(k_sum, shift_up(cheaper_product(f.x, f.y, 1, q, p, k, jobs), shift + lift, top), p);
