@@ -11,6 +11,7 @@
 #include "math/forms/forms_transform.h"
 #include "math/products/partial_products.h"
 #include "math/products/series_arithmetic.h"
+#include "util/parallel_for.h"
 #include "series/product_degrees.h"
 
 namespace vgen {
@@ -224,28 +225,107 @@ void k_terms(int q, int p, std::uint64_t last, unsigned jobs, const Term& term) 
   }
 }
 
+[[noreturn]] void throw_outside_grading(std::uint64_t n) {
+  throw std::logic_error("a value of the product at S^" + std::to_string(n) + " leaves the grading");
+}
+
+// The non-zero values of each row of a graded series: (place, value) pairs.
+struct RowTerms {
+  std::vector<std::uint32_t> place;
+  std::vector<std::uint8_t> value;
+};
+
+std::vector<RowTerms> nonzero_terms(const GradedSeries& f) {
+  std::vector<RowTerms> rows(f.last() + 1);
+  for (std::uint64_t n = 0; n <= f.last(); ++n) {
+    const std::uint8_t* r = f.row(n);
+    for (std::size_t k = 0; k < f.width(n); ++k)
+      if (r[k] != 0) {
+        rows[n].place.push_back(static_cast<std::uint32_t>(k));
+        rows[n].value.push_back(r[k]);
+      }
+  }
+  return rows;
+}
+
+// into += S^shift a Frob(b) for a and b graded in the bracket basis (shift = 0 mod q-1),
+// pair by pair of non-zero values, the rows of into shared out among up to `jobs` threads:
+// for an a of a few dozen values against a b of hundreds of thousands (K's terms of low
+// degree) about a nine-hundredth of the transform product's work, and no sparse product
+// in T to convert. In x = [1], Frob(x^j) = x^(qj): the values of a row of b land q places
+// apart. std::logic_error where a value would leave the grading of into.
+void add_twisted_product_by_terms(GradedSeries& into, const GradedSeries& a, const GradedSeries& b,
+                                  std::uint64_t shift, unsigned jobs) {
+  const int q = into.q(), p = into.p();
+  const std::int64_t qq = q, step = q - 1;
+  const std::vector<RowTerms> a_terms = nonzero_terms(a), b_terms = nonzero_terms(b);
+  std::vector<std::uint64_t> a_rows;  // the non-zero rows of a
+  for (std::uint64_t n = 0; n < a_terms.size(); ++n)
+    if (!a_terms[n].place.empty()) a_rows.push_back(n);
+  std::uint8_t product[256][256];  // c1 c2 mod p, for c1, c2 < p
+  for (int c1 = 0; c1 < p; ++c1)
+    for (int c2 = 0; c2 < p; ++c2) product[c1][c2] = static_cast<std::uint8_t>(c1 * c2 % p);
+  const std::uint8_t modulus = static_cast<std::uint8_t>(p);
+  const std::uint64_t first = shift, last = into.last();
+  if (first > last) return;
+  parallel_for(static_cast<std::size_t>(last - first + 1), jobs, 64, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint64_t n = first + i, m = n - shift;  // m = n1 + q n2
+      const std::int64_t width = static_cast<std::int64_t>(into.width(n));
+      std::uint8_t* target = into.row(n);
+      for (const std::uint64_t n1 : a_rows) {
+        if (n1 > m) break;
+        if ((m - n1) % static_cast<std::uint64_t>(q) != 0) continue;
+        const std::uint64_t n2 = (m - n1) / static_cast<std::uint64_t>(q);
+        if (n2 > b.last() || b_terms[n2].place.empty()) continue;
+        const RowTerms& from_b = b_terms[n2];
+        const RowTerms& from_a = a_terms[n1];
+        // x^j1 x^(q j2), j1 = power(n1, k1), j2 = power(n2, 0) - (q-1) k2, is at place
+        // base + q k2 of row n, increasing with k2.
+        const std::int64_t top = static_cast<std::int64_t>(into.power(n, 0));
+        const std::int64_t b_top = static_cast<std::int64_t>(b.power(n2, 0));
+        for (std::size_t t = 0; t < from_a.place.size(); ++t) {
+          const std::int64_t j1 = static_cast<std::int64_t>(a.power(n1, from_a.place[t]));
+          const std::int64_t offset = top - j1 - qq * b_top;
+          if (offset % step != 0) throw_outside_grading(n);
+          const std::int64_t base = offset / step;
+          if (base + qq * from_b.place.front() < 0 || base + qq * from_b.place.back() >= width) throw_outside_grading(n);
+          const std::uint8_t* times = product[from_a.value[t]];
+          const std::uint32_t* places = from_b.place.data();
+          const std::uint8_t* values = from_b.value.data();
+          for (std::size_t s = 0, count = from_b.place.size(); s < count; ++s) {
+            std::uint8_t& v = target[base + qq * places[s]];
+            const std::uint8_t sum = static_cast<std::uint8_t>(v + times[values[s]]);
+            v = sum >= modulus ? static_cast<std::uint8_t>(sum - modulus) : sum;
+          }
+        }
+      }
+    }
+  });
+}
+
 // S^(q-2) sum (sum = Frob(U^-2) K, its rows to S^(last+q-2)) with K and the last two
 // products in the graded layout (bracket basis): the terms of K that go by transforms are
-// added there as they come out, the sparse ones converted once together, and K, U^-1 and
-// U^-2 are never converted back. nullopt where a factor has no bracket form.
-// (No grids are kept from product to product: the terms' products differ in size, and
-// keeping each would add its grid to the peak.)
+// added there as they come out, the sparse ones formed there from their factors'
+// values, and K, U^-1 and U^-2 are never converted back. nullopt where a factor has no bracket form.
+// The grids are kept from product to product (their capacities round up, so that the
+// last product's serves the terms'), which saves faulting in fresh pages for each.
 std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last, unsigned jobs) {
+  const TransformBufferScope keep_grids;
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
   const std::uint64_t lift = qq - 2, top = last + lift, twisted_last = top / qq;
   try {
     GradedSeries k_graded(q, p, top, kFormsBasis);
-    SparsePolynomial k_sparse;
     k_terms(q, p, last, jobs, [&](const TermFactors& f, std::uint64_t shift, std::uint64_t k) {
       if (k < twisted_product_switch_over() || sparse_is_cheaper(f.x, f.y, q, k)) {
-        k_sparse = add_series(k_sparse, shift_up(multiply_twisted_sparse(f.x, f.y, 1, q, p, k, jobs), shift + lift, top), p);
+        add_twisted_product_by_terms(k_graded, to_graded(f.x, q, p, k, jobs, kFormsBasis),
+                                     to_graded(f.y, q, p, k / qq, jobs, kFormsBasis), shift + lift, jobs);
         return;
       }
       const GradedSeries term = multiply_transform(to_graded(f.x, q, p, k, jobs, kFormsBasis),
                                                    to_graded(f.y, q, p, k / qq, jobs, kFormsBasis), 1, k, jobs);
       add_shifted(k_graded, term, shift + lift);
     });
-    if (!k_sparse.empty()) add_shifted(k_graded, to_graded(k_sparse, q, p, top, jobs, kFormsBasis), 0);
     const SparsePolynomial u = product_function_up_to(q, twisted_last);
     const GradedSeries inverse =
         twisted_last < transform_switch_over(q)
@@ -263,10 +343,6 @@ std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last,
 // product by -x S moves each value to the next power of the next row, one place each:
 // the one merge per coefficient of eisenstein_from_sum, without its T-terms.
 // std::logic_error where a value would leave the grading (a broken identity).
-[[noreturn]] void throw_outside_grading(std::uint64_t n) {
-  throw std::logic_error("[1] S times the row of S^" + std::to_string(n) + " leaves the grading");
-}
-
 GradedSeries lifted_from_sum(const GradedSeries& shifted_sum, std::uint64_t rows) {
   const int q = shifted_sum.q(), p = shifted_sum.p();
   const std::uint64_t step = static_cast<std::uint64_t>(q - 1);

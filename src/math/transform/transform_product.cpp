@@ -209,7 +209,23 @@ void GridRelease::operator()(std::uint32_t* values) const {
   release_large(values, capacity * sizeof(std::uint32_t));
 }
 
+namespace {
+
+// A grid's capacity: count rounded up to the next of eight sizes per power of two, so that a
+// kept grid serves the next product of about the same size (K's terms for g, then its last
+// product). The values beyond count are never touched, and a mapped grid's untouched pages
+// take no memory.
+std::size_t grid_capacity(std::size_t count) {
+  std::size_t power = 1;
+  while (power <= count / 2) power *= 2;
+  const std::size_t step = std::max<std::size_t>(power / 8, 1);
+  return (count + step - 1) / step * step;
+}
+
+}  // namespace
+
 GridValues acquire_grid(std::size_t count, bool for_threads) {
+  count = grid_capacity(count);
   {
     std::lock_guard<std::mutex> lock(pool_mutex);
     auto best = kept_grids.end();
