@@ -40,8 +40,7 @@ ComputedSeries form_up_to(const SeriesInfo& r, unsigned jobs, const StageReport&
       const std::uint64_t stored_last = last + 1;
       auto u = std::async(jobs > 1 ? std::launch::async : std::launch::deferred,
                           [&] { return product_function_up_to(q, stored_last); });
-      return ComputedSeries(
-          j_times_s_of_u(q, p, stored_last, jobs > 1 ? jobs - 1 : 1, jobs, [&] { return u.get(); }, report));
+      return j_times_s_of_u(q, p, stored_last, jobs > 1 ? jobs - 1 : 1, jobs, [&] { return u.get(); }, report);
     }
     case FormKind::DeltaT:
     case FormKind::DeltaW:

@@ -148,18 +148,18 @@ SparsePolynomial j_times_s(const SparsePolynomial& g, const SparsePolynomial& u,
   return j_times_s_transform(g, u, q, p, last, jobs);
 }
 
-SparsePolynomial j_times_s_of_u(int q, int p, std::uint64_t last, unsigned g_jobs, unsigned jobs,
-                                const std::function<SparsePolynomial()>& u, const StageReport& report) {
+ComputedSeries j_times_s_of_u(int q, int p, std::uint64_t last, unsigned g_jobs, unsigned jobs,
+                              const std::function<SparsePolynomial()>& u, const StageReport& report) {
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
   if (last >= g_transform_switch_over(q, g_jobs) && last >= j_transform_switch_over(q, jobs) &&
       eisenstein_g_graded_path(q, last) && j_graded_path(q, last)) {
     report("g");
     if (std::optional<GradedSeries> big_g = lifted_eisenstein_g(q, p, last, last + qq * qq - 1, g_jobs)) {
       report("j");
-      if (std::optional<SparsePolynomial> s_j = j_times_s_transform(*big_g, u(), q, p, last, jobs)) return std::move(*s_j);
+      if (std::optional<ComputedSeries> s_j = j_times_s_transform(*big_g, u(), q, p, last, jobs)) return std::move(*s_j);
     }
   }
-  return j_times_s(eisenstein_g(q, p, last, g_jobs, report), u(), q, p, last, jobs, report);
+  return ComputedSeries(j_times_s(eisenstein_g(q, p, last, g_jobs, report), u(), q, p, last, jobs, report));
 }
 
 SparsePolynomial q_minus_1_power(const SparsePolynomial& u, int q, int p, std::uint64_t last,

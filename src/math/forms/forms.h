@@ -148,8 +148,9 @@ SparsePolynomial j_times_s(const SparsePolynomial& g, const SparsePolynomial& u,
 // S j as j_times_s gives it, with g by eisenstein_g on g_jobs threads (its stages), the
 // step on `jobs`, and U from u() (at least up to S^last), asked for once g is done. Where
 // both take their transform variants with the products in the graded layout, G = S^(q-1) g
-// goes from g's last product to j's first without a conversion to the sparse layout and back.
-SparsePolynomial j_times_s_of_u(int q, int p, std::uint64_t last, unsigned g_jobs, unsigned jobs,
+// goes from g's last product to j's first without a conversion to the sparse layout and back,
+// and S j is left graded (as S^(q^2-1) S j).
+ComputedSeries j_times_s_of_u(int q, int p, std::uint64_t last, unsigned g_jobs, unsigned jobs,
                                 const std::function<SparsePolynomial()>& u, const StageReport& report = {});
 
 // The building blocks of the transform variants, dispatched the same way.

@@ -69,10 +69,11 @@ void add_shifted(GradedSeries& into, const GradedSeries& f, std::uint64_t shift)
   }
 }
 
-// g^(q+1)/Delta~ by the four products in the graded layout (bracket basis) from start to end,
-// given G = S^(q-1) g graded to S^(last+q^2-1) (its rows beyond S^(last+q-1) zero): only U
-// and V = U^(q-1) are converted, and the result once.
-SparsePolynomial j_quotient_graded(const GradedSeries& big_g, const SparsePolynomial& u, int q, int p,
+// S^(q^2-1) S j = -(G V) Frob(B) (S j = -g^(q+1)/Delta~, Delta being -S Delta~) by the four
+// products in the graded layout (bracket basis) from start to end, given G = S^(q-1) g graded
+// to S^(last+q^2-1) (its rows beyond S^(last+q-1) zero): only U and V = U^(q-1) are
+// converted, and the result is left graded.
+GradedSeries lifted_j_graded(const GradedSeries& big_g, const SparsePolynomial& u, int q, int p,
                                    std::uint64_t last, unsigned jobs) {
   const TransformBufferScope keep_grids;
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
@@ -88,11 +89,18 @@ SparsePolynomial j_quotient_graded(const GradedSeries& big_g, const SparsePolyno
   // as the last product's first factor must be, is G V there.
   const GradedSeries v = to_graded(q_minus_1_power(u, q, p, last, jobs), q, p, top, jobs, kFormsBasis);
   const GradedSeries c = multiply_transform(big_g, v, 0, top, jobs);
-  return sparse_shifted_down(multiply_transform(c, b, 1, top, jobs), qq * qq - 1, jobs);
+  GradedSeries lifted = multiply_transform(c, b, 1, top, jobs);
+  const std::uint8_t modulus = static_cast<std::uint8_t>(p);
+  for (std::uint64_t n = 0; n <= top; ++n) {
+    std::uint8_t* row = lifted.row(n);
+    for (std::size_t k = 0; k < lifted.width(n); ++k)
+      row[k] = static_cast<std::uint8_t>(row[k] == 0 ? 0 : modulus - row[k]);
+  }
+  return lifted;
 }
 
-// The same from g in the sparse layout; nullopt where G has no bracket form (then the
-// products go one by one, each in its own basis).
+// S j from g in the sparse layout; nullopt where G has no bracket form (then the products
+// go one by one, each in its own basis).
 std::optional<SparsePolynomial> j_times_s_graded(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                                                  std::uint64_t last, unsigned jobs) {
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
@@ -103,12 +111,7 @@ std::optional<SparsePolynomial> j_times_s_graded(const SparsePolynomial& g, cons
   } catch (const std::invalid_argument&) {
     return std::nullopt;
   }
-  return j_quotient_graded(big_g, u, q, p, last, jobs);
-}
-
-// S j = -g^(q+1)/Delta~, Delta being -S Delta~.
-SparsePolynomial negated(const SparsePolynomial& quotient, int p) {
-  return multiply_by_coefficient(quotient, {{0, static_cast<std::uint8_t>(p - 1)}}, p);
+  return sparse_shifted_down(lifted_j_graded(big_g, u, q, p, last, jobs), qq * qq - 1, jobs);
 }
 
 
@@ -137,19 +140,19 @@ SparsePolynomial j_quotient_by_products(const SparsePolynomial& g, const SparseP
 
 SparsePolynomial j_times_s_transform(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                                      std::uint64_t last, unsigned jobs) {
-  std::optional<SparsePolynomial> quotient;
-  if (j_graded_path(q, last)) quotient = j_times_s_graded(g, u, q, p, last, jobs);
-  if (!quotient) quotient = j_quotient_by_products(g, u, q, p, last, jobs);
-  return negated(*quotient, p);
+  if (j_graded_path(q, last))
+    if (std::optional<SparsePolynomial> s_j = j_times_s_graded(g, u, q, p, last, jobs)) return std::move(*s_j);
+  // S j = -g^(q+1)/Delta~, Delta being -S Delta~.
+  return multiply_by_coefficient(j_quotient_by_products(g, u, q, p, last, jobs), {{0, static_cast<std::uint8_t>(p - 1)}}, p);
 }
 
-std::optional<SparsePolynomial> j_times_s_transform(const GradedSeries& big_g, const SparsePolynomial& u, int q,
-                                                   int p, std::uint64_t last, unsigned jobs) {
+std::optional<ComputedSeries> j_times_s_transform(const GradedSeries& big_g, const SparsePolynomial& u, int q, int p,
+                                                 std::uint64_t last, unsigned jobs) {
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
   if (!j_graded_path(q, last) || big_g.basis() != kFormsBasis || big_g.q() != q || big_g.p() != p ||
       big_g.last() != last + qq * qq - 1)
     return std::nullopt;
-  return negated(j_quotient_graded(big_g, u, q, p, last, jobs), p);
+  return ComputedSeries(lifted_j_graded(big_g, u, q, p, last, jobs), qq * qq - 1);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "math/forms/computed_series.h"
 #include "math/products/sparse_polynomial.h"
 #include "math/transform/graded_series.h"
 
@@ -39,8 +40,9 @@ bool j_graded_path(int q, std::uint64_t last);
 // The same from G = S^(q-1) g in the bracket basis to S^(last+q^2-1), its rows beyond
 // S^(last+q-1) zero (lifted_eisenstein_g), where the four products stay in the graded
 // layout (j_graded_path); nullopt elsewhere, or for another layout of G.
-std::optional<SparsePolynomial> j_times_s_transform(const GradedSeries& big_g, const SparsePolynomial& u, int q,
-                                                   int p, std::uint64_t last, unsigned jobs);
+// S j is left graded as S^(q^2-1) S j, read shifted (computed_series.h).
+std::optional<ComputedSeries> j_times_s_transform(const GradedSeries& big_g, const SparsePolynomial& u, int q, int p,
+                                                 std::uint64_t last, unsigned jobs);
 
 // g by products: with R_d = U / P_d = U_(d+1) U_(d+2) ... (exact, a product of sparse
 // factors) one has 1/P_d = U^-1 R_d, so the sum of eisenstein_g_sparse (forms_sparse.h) is

@@ -529,3 +529,18 @@ TEST(GradedSeries, RowsReadInPlaceAreTheConvertedSeries) {
     }
   EXPECT_EQ(vgen::graded_rows(GradedSeries(3, 3, 40))->size(), 0u);
 }
+
+// Read with a shift, the rows are f S^-shift: the powers moved down, the coefficients
+// those of to_sparse; a row below the shift that is not zero is refused.
+TEST(GradedSeries, RowsReadWithAShiftAreTheSeriesShiftedDown) {
+  std::mt19937 rng(31);
+  const std::uint64_t last = 120, shift = 8;
+  GradedSeries f = random_graded(rng, 3, 3, last, vgen::GradedBasis::Bracket);
+  for (std::uint64_t n = 0; n < shift; ++n) std::fill(f.row(n), f.row(n) + f.width(n), std::uint8_t{0});
+  f.row(shift)[0] = 1;  // the first row read, and below a shift one larger
+  vgen::Series expected = vgen::to_series(vgen::to_sparse(f));
+  ASSERT_FALSE(expected.empty());
+  for (auto& term : expected) term.power -= static_cast<std::uint32_t>(shift);
+  for (unsigned jobs : {1u, 4u}) EXPECT_EQ(rows_test::read_all(*vgen::graded_rows(f, jobs, shift), true), expected);
+  EXPECT_THROW(vgen::graded_rows(f, 1, shift + 1), std::logic_error);
+}
