@@ -31,8 +31,8 @@ std::uint64_t delta_switch_over(int q) {
 
 std::uint64_t measured_g_switch_over(int q, unsigned) {  // one point for any jobs
   switch (q) {
-    case 2: return 1000;
-    case 3: return 4000;
+    case 2: return 750;
+    case 3: return 3000;
     default: return no_exponent;
   }
 }

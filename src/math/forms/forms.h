@@ -15,7 +15,7 @@
 //   q                 2      3      4       5       7       8, 9 and beyond
 //   U^-1, h~, E       256    729    8192    7000    40000   131072
 //   Delta~            256    6561   131072  112000  640000  2097152 (sparse throughout)
-//   g (any jobs)      1000   4000   sparse throughout
+//   g (any jobs)      750    3000   sparse throughout
 //   j, one job        200    800    4081    6376    12496   sparse throughout
 //   j, two jobs up    200    600    2500    3125    12000   sparse throughout
 //   U^(q-1)           32768  32768  32768   32768   40000   131072
@@ -73,6 +73,15 @@
 //   g with K in the graded layout (from (last+q-2)/q >= 256), the same run: q = 2 S^750
 //   0.036 / 0.053 [0.031 / 0.056], S^1000 0.087 / 0.090 [0.071 / 0.083]; q = 3 S^3000
 //   0.078 / 0.100 [0.054 / 0.058], S^4000 0.195 / 0.128 [0.161 / 0.079]: the points stand.
+//   g with K's sparse terms formed in the graded layout, conversions to [1] by masked waves
+//   and the grids kept (invariant_forms.cpp), one job [8 jobs], medians of 3, the machine
+//   shared: q = 2 S^500 0.016 / 0.024 [0.010 / 0.039], S^600 0.023 / 0.028, S^650 0.029 /
+//   0.035, S^750 0.048 / 0.030, S^1000 0.076 / 0.047; q = 3 S^2187 0.028 / 0.046 [0.024 /
+//   0.059], S^2600 0.045 / 0.054 [0.037 / 0.049], S^2800 0.046 / 0.054, S^3000 0.075 / 0.068
+//   [0.058 / 0.049], S^4000 0.134 / 0.081: the points move down to S^750 and S^3000.
+//   The j step measured again the same way: q = 2 S^150 0.001 / 0.001, S^250 0.005 / 0.006;
+//   q = 3 S^729 0.013 / 0.009, S^850 0.023 / 0.016 [S^500 0.006 / 0.007, S^600 0.011 /
+//   0.008]; q = 4 S^4081 0.170 / 0.086; q = 5 S^6376 0.402 / 0.127: the points stand.
 // - U^(q-1), sparse products while U is lacunary: for q = 3 0.18 s at S^19683 (0.04 s
 //   on 8 threads), but 59 s at S^59049, where one transform squaring takes a few seconds;
 //   for q = 5 0.25 s at S^15625 against two transform squarings. Never below h~'s point.
