@@ -91,11 +91,13 @@ GradedSeries lifted_j_graded(const GradedSeries& big_g, const SparsePolynomial& 
   const GradedSeries c = multiply_transform(big_g, v, 0, top, jobs);
   GradedSeries lifted = multiply_transform(c, b, 1, top, jobs);
   const std::uint8_t modulus = static_cast<std::uint8_t>(p);
-  for (std::uint64_t n = 0; n <= top; ++n) {
-    std::uint8_t* row = lifted.row(n);
-    for (std::size_t k = 0; k < lifted.width(n); ++k)
-      row[k] = static_cast<std::uint8_t>(row[k] == 0 ? 0 : modulus - row[k]);
-  }
+  parallel_for(static_cast<std::size_t>(top + 1), jobs, 256, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t n = begin; n < end; ++n) {
+      std::uint8_t* row = lifted.row(n);
+      for (std::size_t k = 0; k < lifted.width(n); ++k)
+        row[k] = static_cast<std::uint8_t>(row[k] == 0 ? 0 : modulus - row[k]);
+    }
+  });
   return lifted;
 }
 
@@ -342,33 +344,40 @@ std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last,
 }
 
 // G = S^(q-1) g = S^(q-1) - [1] S (S^(q-2) sum) from the graded S^(q-2) sum (bracket
-// basis), to S^rows (rows beyond S^(sum's last + 1) zero). In powers of x = [1] the
+// basis), to S^rows (rows beyond S^(sum's last + 1) zero), the rows shared out among up to
+// `jobs` threads. In powers of x = [1] the
 // product by -x S moves each value to the next power of the next row, one place each:
 // the one merge per coefficient of eisenstein_from_sum, without its T-terms.
 // std::logic_error where a value would leave the grading (a broken identity).
-GradedSeries lifted_from_sum(const GradedSeries& shifted_sum, std::uint64_t rows) {
+GradedSeries lifted_from_sum(const GradedSeries& shifted_sum, std::uint64_t rows, unsigned jobs) {
   const int q = shifted_sum.q(), p = shifted_sum.p();
   const std::uint64_t step = static_cast<std::uint64_t>(q - 1);
-  GradedSeries big_g(q, p, rows, GradedBasis::Bracket);
-  for (std::uint64_t n = 0; n <= shifted_sum.last() && n < rows; ++n) {
-    const std::size_t width = shifted_sum.width(n);
-    if (width == 0 || shifted_sum.row_is_zero(n)) continue;
-    // x^j of row n goes to x^(j+1) of row n+1: place k goes to k + at there; the grading
-    // of G leaves no room for a non-zero value at a place outside row n+1.
-    const std::int64_t from = static_cast<std::int64_t>(shifted_sum.power(n, 0)) + 1;
-    const std::int64_t to = static_cast<std::int64_t>(big_g.power(n + 1, 0));
-    const std::int64_t width_to = static_cast<std::int64_t>(big_g.width(n + 1));
-    const std::int64_t at = (to - from) / static_cast<std::int64_t>(step);
-    if ((to - from) % static_cast<std::int64_t>(step) != 0) throw_outside_grading(n);
-    const std::uint8_t* source = shifted_sum.row(n);
-    std::uint8_t* target = big_g.row(n + 1);
-    for (std::size_t k = 0; k < width; ++k) {
-      if (source[k] == 0) continue;
-      const std::int64_t place = at + static_cast<std::int64_t>(k);
-      if (place < 0 || place >= width_to) throw_outside_grading(n);
-      target[place] = static_cast<std::uint8_t>(p - source[k]);
+  GradedSeries big_g = GradedSeries::unset(q, p, rows, GradedBasis::Bracket);  // every row written below
+  // Row n+1 from row n, the rows shared out among the threads.
+  parallel_for(static_cast<std::size_t>(rows + 1), jobs, 256, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t m = begin; m < end; ++m) {
+      std::uint8_t* target = big_g.row(m);
+      std::fill(target, target + big_g.width(m), std::uint8_t{0});
+      if (m == 0 || m - 1 > shifted_sum.last()) continue;
+      const std::uint64_t n = m - 1;
+      const std::size_t width = shifted_sum.width(n);
+      if (width == 0 || shifted_sum.row_is_zero(n)) continue;
+      // x^j of row n goes to x^(j+1) of row n+1: place k goes to k + at there; the grading
+      // of G leaves no room for a non-zero value at a place outside row n+1.
+      const std::int64_t from = static_cast<std::int64_t>(shifted_sum.power(n, 0)) + 1;
+      const std::int64_t to = static_cast<std::int64_t>(big_g.power(m, 0));
+      const std::int64_t width_to = static_cast<std::int64_t>(big_g.width(m));
+      const std::int64_t at = (to - from) / static_cast<std::int64_t>(step);
+      if ((to - from) % static_cast<std::int64_t>(step) != 0) throw_outside_grading(n);
+      const std::uint8_t* source = shifted_sum.row(n);
+      for (std::size_t k = 0; k < width; ++k) {
+        if (source[k] == 0) continue;
+        const std::int64_t place = at + static_cast<std::int64_t>(k);
+        if (place < 0 || place >= width_to) throw_outside_grading(n);
+        target[place] = static_cast<std::uint8_t>(p - source[k]);
+      }
     }
-  }
+  });
   // The 1 of g at S^(q-1): row q-1 holds x^0 alone.
   std::uint8_t& one = big_g.row(step)[0];
   one = static_cast<std::uint8_t>((one + 1) % p);
@@ -383,7 +392,7 @@ std::optional<GradedSeries> lifted_eisenstein_g(int q, int p, std::uint64_t last
   if (!eisenstein_g_graded_path(q, last)) return std::nullopt;
   std::optional<GradedSeries> sum = shifted_sum_graded(q, p, last, jobs);
   if (!sum) return std::nullopt;
-  return lifted_from_sum(*sum, rows);
+  return lifted_from_sum(*sum, rows, jobs);
 }
 
 bool j_graded_path(int q, std::uint64_t last) {
