@@ -309,10 +309,30 @@ void add_twisted_product_by_terms(GradedSeries& into, const GradedSeries& a, con
   });
 }
 
+std::size_t nonzero_values(const GradedSeries& f) {
+  std::size_t count = 0;
+  for (std::uint64_t n = 0; n <= f.last(); ++n) {
+    const std::uint8_t* r = f.row(n);
+    for (std::size_t k = 0; k < f.width(n); ++k) count += r[k] != 0;
+  }
+  return count;
+}
+
+// Whether a Frob(b) modulo S^(last+1) is cheaper pair by pair of non-zero values
+// (add_twisted_product_by_terms: about 1.2 ns a pair, measured on K's terms for q = 3 at
+// S^19683, one core: 3132 x 231165 values in 0.91 s, 237792 x 29958 in 7.7 s) than by
+// the transform product (28 ns a point of its graded triangle, as sparse_is_cheaper).
+bool by_terms_is_cheaper(const GradedSeries& a, const GradedSeries& b, int q, std::uint64_t last) {
+  const double pairs = static_cast<double>(nonzero_values(a)) * static_cast<double>(nonzero_values(b));
+  const double points = static_cast<double>(last + 1) * static_cast<double>(last + 1) / (2.0 * q * (q - 1));
+  return pairs * 1.2 < points * 28;
+}
+
 // S^(q-2) sum (sum = Frob(U^-2) K, its rows to S^(last+q-2)) with K and the last two
-// products in the graded layout (bracket basis): the terms of K that go by transforms are
-// added there as they come out, the sparse ones formed there from their factors'
-// values, and K, U^-1 and U^-2 are never converted back. nullopt where a factor has no bracket form.
+// products in the graded layout (bracket basis): each R_d converted once, the y = R_(d-1) R_d
+// of K's terms formed there (by transforms where the sparse product is dearer), each term
+// added there as it comes out, pair by pair of non-zero values where that is cheaper, and
+// K, U^-1 and U^-2 are never converted back. nullopt where a factor has no bracket form.
 // The grids are kept from product to product (their capacities round up, so that the
 // last product's serves the terms'), which saves faulting in fresh pages for each.
 std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last, unsigned jobs) {
@@ -321,16 +341,34 @@ std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last,
   const std::uint64_t lift = qq - 2, top = last + lift, twisted_last = top / qq;
   try {
     GradedSeries k_graded(q, p, top, kFormsBasis);
-    k_terms(q, p, last, jobs, [&](const TermFactors& f, std::uint64_t shift, std::uint64_t k) {
-      if (k < twisted_product_switch_over() || sparse_is_cheaper(f.x, f.y, q, k)) {
-        add_twisted_product_by_terms(k_graded, to_graded(f.x, q, p, k, jobs, kFormsBasis),
-                                     to_graded(f.y, q, p, k / qq, jobs, kFormsBasis), shift + lift, jobs);
-        return;
+    const int degrees = eisenstein_degrees(q, last);
+    const std::vector<SparsePolynomial> r = partial_quotients(q, p, degrees, twisted_last, jobs);
+    std::vector<std::optional<GradedSeries>> r_graded(r.size());
+    const auto graded_r = [&](std::size_t i) -> const GradedSeries& {
+      if (!r_graded[i]) r_graded[i] = to_graded(r[i], q, p, twisted_last, jobs, kFormsBasis);
+      return *r_graded[i];
+    };
+    SparsePolynomial before = one_series();  // P_(d-1)
+    for (int d = 0; d < degrees; ++d) {
+      const std::size_t at = static_cast<std::size_t>(d);
+      const std::uint64_t shift = eisenstein_shift(q, d), k = top - shift, y_last = k / qq;
+      // x = P_d Frob^2(P_(d-1)) as term_factors forms it; y = R_(d-1) R_d.
+      SparsePolynomial p_d = d == 0 ? before : multiply_truncated(before, partial_factor_up_to(q, d, k), p, k, jobs);
+      const GradedSeries x =
+          to_graded(multiply_truncated(p_d, frobenius(before, q, 2, k), p, k), q, p, k, jobs, kFormsBasis);
+      before = std::move(p_d);
+      const GradedSeries y =
+          y_last < twisted_product_switch_over() || sparse_is_cheaper(r[at], r[at + 1], q, y_last)
+              ? to_graded(multiply_twisted_sparse(r[at], r[at + 1], 0, q, p, y_last, jobs), q, p, y_last, jobs,
+                          kFormsBasis)
+              : multiply_transform(graded_r(at), graded_r(at + 1), 0, y_last, jobs);
+      r_graded[at].reset();  // R_(d-1) is not needed again
+      if (k < twisted_product_switch_over() || by_terms_is_cheaper(x, y, q, k)) {
+        add_twisted_product_by_terms(k_graded, x, y, shift + lift, jobs);
+      } else {
+        add_shifted(k_graded, multiply_transform(x, y, 1, k, jobs), shift + lift);
       }
-      const GradedSeries term = multiply_transform(to_graded(f.x, q, p, k, jobs, kFormsBasis),
-                                                   to_graded(f.y, q, p, k / qq, jobs, kFormsBasis), 1, k, jobs);
-      add_shifted(k_graded, term, shift + lift);
-    });
+    }
     const SparsePolynomial u = product_function_up_to(q, twisted_last);
     const GradedSeries inverse =
         twisted_last < transform_switch_over(q)
