@@ -35,20 +35,30 @@ void subtract_shifted_ascending(std::uint8_t* t, std::size_t begin, std::size_t 
   for (; c < end; ++c) t[c] = subtract_mod(t[c], t[c + d], p);
 }
 
-// The same on every group of a level at once, where the groups are too short for the
-// sweep above to reach vector length: t[i] -= t[i + d] & mask[i mod mask_length] for
-// i < count, mask_length a multiple of kChunk (0xff where the sweep acts, else 0).
-VELKOR_VECTOR_CLONES
-void subtract_shifted_masked(std::uint8_t* t, std::size_t count, std::size_t d, const std::uint8_t* mask,
-                             std::size_t mask_length, std::uint8_t p) {
+// t[i] = op(t[i], t[i + d] & mask[i mod mask_length]) for i < count, each from the value
+// of t[i + d] before this sweep (chunk by chunk, the shifted values copied first, since
+// they may overlap the chunk), mask_length a multiple of kChunk (0xff where the sweep acts,
+// else 0). Inlined into each caller, so that it is compiled for the caller's instruction sets.
+template <class Op>
+[[gnu::always_inline]] inline void masked_sweep(std::uint8_t* t, std::size_t count, std::size_t d,
+                                                const std::uint8_t* mask, std::size_t mask_length, std::uint8_t p,
+                                                Op op) {
   std::uint8_t shifted[kChunk];
   std::size_t c = 0;
   for (; c + kChunk <= count; c += kChunk) {
     const std::uint8_t* m = mask + c % mask_length;
     for (std::size_t i = 0; i < kChunk; ++i) shifted[i] = static_cast<std::uint8_t>(t[c + d + i] & m[i]);
-    for (std::size_t i = 0; i < kChunk; ++i) t[c + i] = subtract_mod(t[c + i], shifted[i], p);
+    for (std::size_t i = 0; i < kChunk; ++i) t[c + i] = op(t[c + i], shifted[i], p);
   }
-  for (; c < count; ++c) t[c] = subtract_mod(t[c], static_cast<std::uint8_t>(t[c + d] & mask[c % mask_length]), p);
+  for (; c < count; ++c) t[c] = op(t[c], static_cast<std::uint8_t>(t[c + d] & mask[c % mask_length]), p);
+}
+
+// The sweep above on every group of a level at once, where the groups are too short for
+// it to reach vector length: t[i] -= t[i + d] under the mask.
+VELKOR_VECTOR_CLONES
+void subtract_shifted_masked(std::uint8_t* t, std::size_t count, std::size_t d, const std::uint8_t* mask,
+                             std::size_t mask_length, std::uint8_t p) {
+  masked_sweep(t, count, d, mask, mask_length, p, subtract_mod);
 }
 
 // Its inverse: t[i] += t[i + d] in descending order, t[i + d] already restored: whole
@@ -67,21 +77,13 @@ void add_shifted_descending(std::uint8_t* t, std::size_t begin, std::size_t end,
   for (; c-- > begin;) t[c] = add_mod(t[c], t[c + d], p);
 }
 
-// t[i] += t[i + d] & mask[i mod mask_length] for i < count, each from the value of
-// t[i + d] before this sweep (chunk by chunk, the shifted values copied first), mask_length
-// a multiple of kChunk: one wave of the descending sweeps of contract on every group at
-// once, where no value the wave changes is read by it.
+// t[i] += t[i + d] under the mask, each from the value of t[i + d] before this sweep: one
+// wave of the descending sweeps of contract on every group at once, where no value the
+// wave changes is read by it.
 VELKOR_VECTOR_CLONES
 void add_shifted_masked(std::uint8_t* t, std::size_t count, std::size_t d, const std::uint8_t* mask,
                         std::size_t mask_length, std::uint8_t p) {
-  std::uint8_t shifted[kChunk];
-  std::size_t c = 0;
-  for (; c + kChunk <= count; c += kChunk) {
-    const std::uint8_t* m = mask + c % mask_length;
-    for (std::size_t i = 0; i < kChunk; ++i) shifted[i] = static_cast<std::uint8_t>(t[c + d + i] & m[i]);
-    for (std::size_t i = 0; i < kChunk; ++i) t[c + i] = add_mod(t[c + i], shifted[i], p);
-  }
-  for (; c < count; ++c) t[c] = add_mod(t[c], static_cast<std::uint8_t>(t[c + d] & mask[c % mask_length]), p);
+  masked_sweep(t, count, d, mask, mask_length, p, add_mod);
 }
 
 }  // namespace
