@@ -141,6 +141,17 @@ SparsePolynomial eisenstein_g(int q, int p, std::uint64_t last, unsigned jobs, c
   return eisenstein_g_transform(q, p, last, jobs);
 }
 
+ComputedSeries eisenstein_g_computed(int q, int p, std::uint64_t last, unsigned jobs, const StageReport& report) {
+  const std::uint64_t lift = static_cast<std::uint64_t>(q) - 1;
+  if (last >= g_transform_switch_over(q, jobs) && eisenstein_g_graded_path(q, last)) {
+    report("g");
+    if (std::optional<GradedSeries> big_g = lifted_eisenstein_g(q, p, last, last + lift, jobs))
+      return ComputedSeries(std::move(*big_g), lift);
+    return ComputedSeries(eisenstein_g_transform(q, p, last, jobs));
+  }
+  return ComputedSeries(eisenstein_g(q, p, last, jobs, report));
+}
+
 SparsePolynomial j_times_s(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                            std::uint64_t last, unsigned jobs, const StageReport& report) {
   if (last < j_transform_switch_over(q, jobs)) return j_times_s_sparse(g, u, q, p, last, stage(report, "j"));

@@ -150,6 +150,10 @@ SparsePolynomial false_eisenstein(const SparsePolynomial& u, int q, int p, std::
 // g, the Eisenstein series of weight q-1 (stages "P_d for g" and "g", or "g"); needs no U.
 SparsePolynomial eisenstein_g(int q, int p, std::uint64_t last, unsigned jobs, const StageReport& report = {});
 
+// The same in the layout its variant leaves it: on the transform path with K in the graded
+// layout, G = S^(q-1) g graded, read shifted down (computed_series.h).
+ComputedSeries eisenstein_g_computed(int q, int p, std::uint64_t last, unsigned jobs, const StageReport& report = {});
+
 // S j = -g^(q+1) / Delta~ (stage "j"), given g and u = U each at least up to S^last.
 SparsePolynomial j_times_s(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                            std::uint64_t last, unsigned jobs, const StageReport& report = {});
