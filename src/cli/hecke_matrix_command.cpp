@@ -101,7 +101,7 @@ const SeriesFormat* eigenform_format(const HeckeMatrixRequest& request) {
 void write_eigenform(const std::string& path, const SeriesFormat& format, const SparsePolynomial& series,
                      EigenformInfo form, const HeckeMatrixRequest& request, int p) {
   refuse_protected_output({path, {}, format.companion, false});
-  SeriesInfo info = form_info(FormKind::G, request.q, p);
+  SeriesInfo info = form_info(FormKind::Eigenform, request.q, p);
   info.precision = *request.to;
   info.eigenform = std::move(form);
   info.program = std::string("velkor-gen ") + VELKOR_VERSION;

@@ -650,7 +650,8 @@ PYBIND11_MODULE(velkor, m) {
   m.def(
       "kinds", [] {
         std::vector<std::string> names;
-        for (const FormDescriptor& form : form_descriptors()) names.emplace_back(form.name);
+        for (const FormDescriptor& form : form_descriptors())
+          if (form.computed) names.emplace_back(form.name);
         return names;
       },
       "The kinds series() computes, in their canonical spelling (aliases: see help(velkor.series)).");

@@ -329,7 +329,7 @@ TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
   EXPECT_NE(written.out.find("    written to ef.1 (velkor)\n  eigenvalue theta"), std::string::npos) << written.out;
   EXPECT_FALSE(folder.read("ef.2").has_value());  // the quadratic factor's eigenvalue is not in F_3[T]
   const auto companion = nlohmann::json::parse(folder.read("ef.1.meta.json").value_or("null"));
-  EXPECT_EQ(companion["kind"], "g");
+  EXPECT_EQ(companion["kind"], "eigenform");
   EXPECT_EQ(companion["level"], "1");
   EXPECT_EQ(companion["weight"], 22);
   EXPECT_EQ(companion["type"], 1);
@@ -348,6 +348,17 @@ TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
             "layout only  ef.1  31 terms, the eigenform g^9 h + (T^9 + 2 T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5 "
             "of T_(T) on M_{22,1}, eigenvalue T: no identity to check\n");
   EXPECT_EQ(run_generator({"check", "--layout-only", "ef.1"}, folder).status, 0);
+  // A companion as the build before eigenforms had their kind wrote it ("kind": "g" and the
+  // record) is read as the same eigenform by every command.
+  std::string older = folder.read("ef.1.meta.json").value_or("");
+  older.replace(older.find("\"kind\": \"eigenform\""), 19, "\"kind\": \"g\"");
+  folder.write("ef.1.meta.json", older);
+  EXPECT_EQ(run_generator({"check", "ef.1"}, folder).out, checked.out);
+  EXPECT_EQ(run_generator({"hecke", "--eigen", "ef.1", "-P", "T"}, folder).out, at_t.out);
+  const Outcome csv = run_generator({"export", "ef.1", "--format", "csv", "-o", "ef.csv"}, folder);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(folder.read("ef.csv").value_or("").rfind("# velkor-csv/1 name=eigenform_T_T_22_1_3 kind=eigenform q=3 ", 0), 0u);
+  EXPECT_EQ(run_generator({"plot", "ef.1", "-o", "ef.svg"}, folder).status, 0);
   // The weight the companion names is the one T_P is applied in: another one, and the
   // same series is no eigenform.
   std::string moved = folder.read("ef.1.meta.json").value_or("");
