@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "math/hecke/dense_rows.h"
 #include "math/products/carlitz.h"
 #include "math/products/series_arithmetic.h"
 #include "util/thread_start.h"
@@ -208,6 +209,7 @@ struct TranslateContext {
   std::uint64_t block;                  // deg R = (Q-1)/(q-1)
   SparsePolynomial quotient;            // R(w)
   std::vector<SparsePolynomial> small;  // R^0 .. R^(p-1)
+  std::vector<SparsePolynomial> powers;  // R^0 .. R^((q-1) kDenseDirectOutputs), for the dense split
 };
 
 // Below this many outputs the progression is evaluated directly (measured on h~, q = 3, from
@@ -290,13 +292,135 @@ Sequence translates_split(const Input& x, std::uint64_t first_j, std::uint64_t c
   return result;
 }
 
+// The same split in dense rows (dense_rows.h), for inputs whose coefficients are a good part
+// full. Below this many outputs the progression is evaluated directly, from R^j computed
+// once for all subproblems (at every level j_0 <= q-1, so the foot needs j <= (q-1) 48).
+constexpr std::uint64_t kDenseDirectOutputs = 48;
+
+// Whether the dense split serves: few enough powers of R at the foot, and an input whose
+// rows are not mostly gaps.
+bool dense_translates_fit(int q, std::uint64_t values, std::uint64_t terms) {
+  return q <= 16 && values <= 16 * terms + 4096;
+}
+
+// The exponents F with e + pF in `range`.
+TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p) {
+  if (range.empty() || range.high < e) return {};
+  const std::uint64_t low = range.low <= e ? 0 : (range.low - e + p - 1) / p;
+  const std::uint64_t high = (range.high - e) / p;
+  return low > high ? TRange{} : TRange{low, high};
+}
+
+// The range of sum_t x_(first + t) [w^t] power over the terms of `power`.
+TRange dot_range(const DenseTRows& x, std::uint64_t first, const SparsePolynomial& power) {
+  TRange range;
+  for (const SparseTerm& t : power) {
+    const std::uint64_t index = first + t.exponent;
+    if (index >= x.size()) break;
+    const TRange row = x.range(index), c = range_of(t.coefficient);
+    if (!row.empty()) range.include({row.low + c.low, row.high + c.high});
+  }
+  return range;
+}
+
+// That sum into the accumulator, over the range dot_range gave.
+const std::uint8_t* dot(const DenseTRows& x, std::uint64_t first, const SparsePolynomial& power, const TRange& range,
+                        RowAccumulator& sum) {
+  sum.start(range);
+  for (const SparseTerm& t : power) {
+    const std::uint64_t index = first + t.exponent;
+    if (index >= x.size()) break;
+    sum.add(x.row(index), x.low(index), x.width(index), t.coefficient);
+  }
+  return sum.take();
+}
+
+DenseTRows translates_dense_direct(const DenseTRows& x, std::uint64_t first_j, std::uint64_t count,
+                                   const TranslateContext& c) {
+  const std::uint64_t step = static_cast<std::uint64_t>(c.q - 1);
+  std::vector<TRange> ranges(count);
+  for (std::uint64_t r = 0; r < count; ++r) ranges[r] = dot_range(x, r, c.powers[first_j + step * r]);
+  DenseTRows result(ranges);
+  RowAccumulator sum(c.p);
+  for (std::uint64_t r = 0; r < count; ++r) {
+    if (ranges[r].empty()) continue;
+    const std::uint8_t* values = dot(x, r, c.powers[first_j + step * r], ranges[r], sum);
+    std::copy(values, values + ranges[r].width(), result.row(r));
+  }
+  return result;
+}
+
+DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uint64_t count, const TranslateContext& c,
+                            unsigned jobs) {
+  if (count <= kDenseDirectOutputs) return translates_dense_direct(x, first_j, count, c);
+  const std::uint64_t p = static_cast<std::uint64_t>(c.p), step = static_cast<std::uint64_t>(c.q - 1);
+  std::vector<std::vector<DenseTRows>> out(p);
+  RowAccumulator sum(c.p);
+  for (std::uint64_t r0 = 0; r0 < p && r0 < count; ++r0) {
+    const std::uint64_t j = first_j + step * r0, j0 = j % p, next_j = j / p;
+    const std::uint64_t next_count = (count - 1 - r0) / p + 1;
+    const std::uint64_t last_k = next_count - 1 + (next_j + step * (next_count - 1)) * c.block;
+    const SparsePolynomial& low = c.small[j0];
+    // Y_k = sum_l x_(r0 + pk + l) [w^l] R^j0 = sum_e T^e sigma(Z_(e,k)).
+    std::vector<TRange> y_ranges(last_k + 1);
+    std::vector<std::vector<TRange>> z_ranges(p, std::vector<TRange>(last_k + 1));
+    for (std::uint64_t k = 0; k <= last_k; ++k) {
+      y_ranges[k] = dot_range(x, r0 + p * k, low);
+      for (std::uint64_t e = 0; e < p; ++e) z_ranges[e][k] = residue_range(y_ranges[k], e, p);
+    }
+    std::vector<DenseTRows> z;
+    for (std::uint64_t e = 0; e < p; ++e) z.emplace_back(z_ranges[e]);
+    z_ranges.clear();
+    for (std::uint64_t k = 0; k <= last_k; ++k) {
+      const TRange& range = y_ranges[k];
+      if (range.empty()) continue;
+      const std::uint8_t* y = dot(x, r0 + p * k, low, range, sum);
+      for (std::uint64_t e = 0; e < p; ++e) {
+        const std::uint64_t width = z[e].width(k);
+        if (width == 0) continue;
+        const std::uint8_t* from = y + (e + p * z[e].low(k) - range.low);
+        std::uint8_t* to = z[e].row(k);
+        for (std::uint64_t i = 0; i < width; ++i) to[i] = from[p * i];
+      }
+    }
+    out[r0].resize(p);
+    const unsigned share = std::max(1u, jobs / static_cast<unsigned>(p));
+    run_tasks(p, jobs, [&](std::size_t e) {
+      out[r0][e] = translates_dense(z[e], next_j, next_count, c, share);
+      z[e] = DenseTRows();  // release as soon as used
+    });
+  }
+  // E_(r0 + pi) = sum_e T^e sigma(E'_(e,i)): the residues e fill disjoint places.
+  std::vector<TRange> ranges(count);
+  for (std::uint64_t r0 = 0; r0 < p && r0 < count; ++r0)
+    for (std::uint64_t e = 0; e < p; ++e)
+      for (std::uint64_t i = 0; i < out[r0][e].size(); ++i) {
+        const TRange o = out[r0][e].range(i);
+        if (!o.empty()) ranges[r0 + p * i].include({e + p * o.low, e + p * o.high});
+      }
+  DenseTRows result(ranges);
+  for (std::uint64_t r0 = 0; r0 < p && r0 < count; ++r0)
+    for (std::uint64_t e = 0; e < p; ++e) {
+      const DenseTRows& part = out[r0][e];
+      for (std::uint64_t i = 0; i < part.size(); ++i) {
+        const std::uint64_t width = part.width(i), r = r0 + p * i;
+        if (width == 0) continue;
+        const std::uint8_t* from = part.row(i);
+        std::uint8_t* to = result.row(r) + (e + p * part.low(i) - ranges[r].low);
+        for (std::uint64_t k = 0; k < width; ++k) to[p * k] = from[k];
+      }
+      out[r0][e] = DenseTRows();
+    }
+  return result;
+}
+
 SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
                                  int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
   const int q = prime.q, p = prime.p;
   const std::uint64_t first = m == 0 ? 1 : 0;  // j_0 = -1 for m = 0
   if (first > last_out) return {};
   TranslateContext context{q, p, (prime_norm(q, prime.degree()) - 1) / static_cast<std::uint64_t>(q - 1),
-                           carlitz_quotient(l, q), {}};
+                           carlitz_quotient(l, q), {}, {}};
   for (int j = 0; j < p; ++j)
     context.small.push_back(series_power(context.quotient, j, p, std::numeric_limits<std::uint64_t>::max()));
   const std::uint64_t need = hecke_input_needed(q, prime.degree(), m, last_out);
@@ -306,11 +430,41 @@ SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& pr
     if (t.exponent >= first) x[t.exponent - first] = &t.coefficient;
   }
   const std::uint64_t first_j = static_cast<std::uint64_t>(m - 1 + (q - 1) * static_cast<int>(first));
-  // For P = T every coefficient of R^j = (T + w)^j is a monomial, and the direct dot wins.
-  if (method == HeckeEvaluation::Automatic)
-    method = prime.coefficients == std::vector<std::uint8_t>{0, 1} ? HeckeEvaluation::Direct : HeckeEvaluation::Split;
-  const Sequence e = method == HeckeEvaluation::Split ? translates_split(x, first_j, last_out - first + 1, context, jobs)
-                                                      : translates_direct(x, first_j, last_out - first + 1, context);
+  const std::uint64_t count = last_out - first + 1;
+  std::vector<TRange> ranges(x.size());
+  std::uint64_t values = 0, terms = 0;
+  for (std::uint64_t s = 0; s < x.size(); ++s)
+    if (x[s]) {
+      ranges[s] = range_of(*x[s]);
+      values += ranges[s].width();
+      terms += x[s]->size();
+    }
+  if (method == HeckeEvaluation::Automatic) {
+    // Sparse: for P = T every coefficient of R^j = (T + w)^j is a monomial, and the direct dot wins.
+    method = dense_translates_fit(q, values, terms)                 ? HeckeEvaluation::DenseSplit
+             : prime.coefficients == std::vector<std::uint8_t>{0, 1} ? HeckeEvaluation::Direct
+                                                                    : HeckeEvaluation::Split;
+  }
+  if (method == HeckeEvaluation::DenseSplit && q > 16) method = HeckeEvaluation::Split;
+  Sequence e;
+  if (method == HeckeEvaluation::DenseSplit) {
+    const std::uint64_t step = static_cast<std::uint64_t>(q - 1);
+    context.powers.push_back(context.small[0]);
+    for (std::uint64_t j = 1; j <= step * (kDenseDirectOutputs + 1); ++j)
+      context.powers.push_back(
+          multiply_truncated(context.powers.back(), context.quotient, p, std::numeric_limits<std::uint64_t>::max()));
+    DenseTRows dense(ranges);
+    ranges = std::vector<TRange>();
+    for (std::uint64_t s = 0; s < x.size(); ++s)
+      if (x[s]) set_row(dense, s, *x[s]);
+    const DenseTRows out = translates_dense(dense, first_j, count, context, jobs);
+    dense = DenseTRows();
+    e.resize(count);
+    for (std::uint64_t r = 0; r < count; ++r) e[r] = sparse_row(out, r);
+  } else {
+    e = method == HeckeEvaluation::Split ? translates_split(x, first_j, count, context, jobs)
+                                         : translates_direct(x, first_j, count, context);
+  }
   const SparseTPoly prime_poly = prime_polynomial(prime);
   SparsePolynomial result;
   for (std::uint64_t r = 0; r < e.size(); ++r) {

@@ -53,8 +53,11 @@ std::optional<std::uint64_t> hecke_output_reach(int q, int degree, int m, std::u
 // p^2 problems of a p-th of the length and of the T-degrees per level, down to a few powers
 // done directly, so about N log N products. Automatic: split, except the translates for
 // P = T, whose R^j = (T + w)^j has monomial coefficients and which stay direct (measured in
-// bench/hecke_timing, see docs/guide/performance.md).
-enum class HeckeEvaluation { Automatic, Direct, Split };
+// bench/hecke_timing, see docs/guide/performance.md). DenseSplit: the split of the translates
+// in rows of bytes, one per power of T between a coefficient's lowest and highest term
+// (math/hecke/dense_rows.h), for q <= 16 (Split beyond). Automatic takes it for the
+// translates when the input's rows are not mostly gaps (at most 16 bytes a term).
+enum class HeckeEvaluation { Automatic, Direct, Split, DenseSplit };
 
 // G with T_P(u^m F) = u^m G, exactly through S^last_out, for f of weight `weight`. F must be
 // exact through S^hecke_input_needed(q, d, m, last_out); its terms beyond are ignored.

@@ -250,6 +250,7 @@ TEST(HeckeOperator, SplitAndDirectEvaluationsAgree) {
     const SparsePolynomial f = c.form ? h_tilde(c.q, need) : arbitrary_series(prime.p, need);
     SCOPED_TRACE("q=" + std::to_string(c.q) + " P=" + text(c.prime));
     const auto split = vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::Split);
+    EXPECT_EQ(series(split), series(vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::DenseSplit)));
     EXPECT_EQ(series(split), series(vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::Direct)));
     EXPECT_EQ(series(split),
               series(vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::Split, 4)));

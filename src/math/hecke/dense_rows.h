@@ -1,0 +1,89 @@
+// Rows of polynomials in T over F_p stored densely: row i holds the coefficients of
+// T^low(i) .. T^(low(i) + width(i) - 1), one byte each, in one block for all rows. The
+// layout of the split evaluations of T_P (hecke_operator.cpp) on inputs whose coefficients
+// are a good part full, as the forms are: there a term costs a byte and an operation on
+// a row is a loop the compiler vectorises, where the sparse layout costs 5 bytes, an
+// allocation per coefficient and a sort per sum.
+#ifndef VELKOR_MATH_HECKE_DENSE_ROWS_H
+#define VELKOR_MATH_HECKE_DENSE_ROWS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "math/products/sparse_polynomial.h"
+
+namespace vgen {
+
+// A range of T-exponents [low, high]; empty when low > high.
+struct TRange {
+  std::uint64_t low = 1, high = 0;
+  bool empty() const { return low > high; }
+  std::uint64_t width() const { return empty() ? 0 : high - low + 1; }
+  void include(const TRange& other) {
+    if (other.empty()) return;
+    if (empty()) {
+      *this = other;
+    } else {
+      low = std::min(low, other.low);
+      high = std::max(high, other.high);
+    }
+  }
+};
+
+class DenseTRows {
+ public:
+  DenseTRows() = default;
+  // Zero rows over the given ranges.
+  explicit DenseTRows(const std::vector<TRange>& ranges);
+
+  std::size_t size() const { return low_.size(); }
+  std::uint64_t low(std::size_t i) const { return low_[i]; }
+  std::size_t width(std::size_t i) const { return static_cast<std::size_t>(start_[i + 1] - start_[i]); }
+  TRange range(std::size_t i) const { return width(i) == 0 ? TRange{} : TRange{low_[i], low_[i] + width(i) - 1}; }
+  std::uint8_t* row(std::size_t i) { return values_.data() + start_[i]; }
+  const std::uint8_t* row(std::size_t i) const { return values_.data() + start_[i]; }
+  // The number of values of all rows together.
+  std::size_t values() const { return values_.size(); }
+
+ private:
+  std::vector<std::uint64_t> start_{0};
+  std::vector<std::uint64_t> low_;
+  std::vector<std::uint8_t> values_;
+};
+
+// The range of the terms of c.
+TRange range_of(const SparseTPoly& c);
+
+// Row i of rows as a sparse polynomial (its non-zero values).
+SparseTPoly sparse_row(const DenseTRows& rows, std::size_t i);
+
+// Writes c into row i, whose range must hold c's.
+void set_row(DenseTRows& rows, std::size_t i, const SparseTPoly& c);
+
+// A sum of products c * row in 32-bit values over a range, reduced to F_p when taken: the
+// caller announces the range, adds, and takes. Reduces on its own before a value could
+// overflow.
+class RowAccumulator {
+ public:
+  explicit RowAccumulator(int p);
+  void start(const TRange& range);
+  // Adds c * (values of T^low .. T^(low + width - 1)); all within the announced range.
+  void add(const std::uint8_t* values, std::uint64_t low, std::size_t width, const SparseTPoly& c);
+  // The sum's values over the range, each in 0..p-1 (valid until the next start).
+  const std::uint8_t* take();
+  const TRange& range() const { return range_; }
+
+ private:
+  void reduce();
+  std::uint32_t p_;
+  std::uint64_t room_;   // additions of one coefficient product left before a reduction
+  std::uint64_t limit_;  // additions from zero that surely fit 32 bits
+  TRange range_;
+  std::vector<std::uint32_t> sums_;
+  std::vector<std::uint8_t> reduced_;
+};
+
+}  // namespace vgen
+
+#endif
