@@ -95,4 +95,80 @@ const std::uint8_t* RowAccumulator::take() {
   return out;
 }
 
+TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p) {
+  if (range.empty() || range.high < e) return {};
+  const std::uint64_t low = range.low <= e ? 0 : (range.low - e + p - 1) / p;
+  const std::uint64_t high = (range.high - e) / p;
+  return low > high ? TRange{} : TRange{low, high};
+}
+
+void gather_residue(const std::uint8_t* from, const TRange& from_range, std::uint64_t e, std::uint64_t p,
+                    DenseTRows& to, std::size_t row) {
+  const std::size_t width = to.width(row);
+  if (width == 0) return;
+  const std::uint8_t* source = from + (e + p * to.low(row) - from_range.low);
+  std::uint8_t* target = to.row(row);
+  for (std::size_t i = 0; i < width; ++i) target[i] = source[p * i];
+}
+
+void lift_residue(const DenseTRows& from, std::size_t row, std::uint64_t e, std::uint64_t p, std::uint8_t* to,
+                  const TRange& to_range) {
+  const std::size_t width = from.width(row);
+  if (width == 0) return;
+  const std::uint8_t* source = from.row(row);
+  std::uint8_t* target = to + (e + p * from.low(row) - to_range.low);
+  for (std::size_t i = 0; i < width; ++i) target[p * i] = source[i];
+}
+
+DenseTRows divide_rows(const DenseTRows& a, const SparsePolynomial& divisor, std::uint64_t count, int p) {
+  if (!has_constant_term_one(divisor)) throw std::invalid_argument("the divisor must start with 1");
+  SparsePolynomial minus;  // -d_i for i >= 1
+  for (std::size_t i = 1; i < divisor.size(); ++i) minus.push_back({divisor[i].exponent, scale(divisor[i].coefficient, -1, p)});
+  std::vector<TRange> ranges(count);
+  for (std::uint64_t n = 0; n < count; ++n) {
+    if (n < a.size()) ranges[n] = a.range(n);
+    for (const SparseTerm& d : minus) {
+      if (d.exponent > n) break;
+      const TRange before = ranges[n - d.exponent], c = range_of(d.coefficient);
+      if (!before.empty()) ranges[n].include({before.low + c.low, before.high + c.high});
+    }
+  }
+  DenseTRows quotient(ranges);
+  RowAccumulator sum(p);
+  const SparseTPoly one{{0, 1}};
+  for (std::uint64_t n = 0; n < count; ++n) {
+    if (ranges[n].empty()) continue;
+    sum.start(ranges[n]);
+    if (n < a.size()) sum.add(a.row(n), a.low(n), a.width(n), one);
+    for (const SparseTerm& d : minus) {
+      if (d.exponent > n) break;
+      const std::uint64_t k = n - d.exponent;
+      sum.add(quotient.row(k), quotient.low(k), quotient.width(k), d.coefficient);
+    }
+    const std::uint8_t* values = sum.take();
+    std::copy(values, values + ranges[n].width(), quotient.row(n));
+  }
+  return quotient;
+}
+
+DenseTRows sum_rows(const std::vector<const DenseTRows*>& parts, std::uint64_t count, int p) {
+  std::vector<TRange> ranges(count);
+  for (const DenseTRows* part : parts)
+    for (std::uint64_t n = 0; n < count && n < part->size(); ++n) ranges[n].include(part->range(n));
+  DenseTRows result(ranges);
+  const std::uint8_t prime = static_cast<std::uint8_t>(p);
+  for (const DenseTRows* part : parts)
+    for (std::uint64_t n = 0; n < count && n < part->size(); ++n) {
+      const std::size_t width = part->width(n);
+      if (width == 0) continue;
+      const std::uint8_t* source = part->row(n);
+      std::uint8_t* target = result.row(n) + (part->low(n) - ranges[n].low);
+      for (std::size_t i = 0; i < width; ++i) {
+        const unsigned v = unsigned{target[i]} + source[i];
+        target[i] = static_cast<std::uint8_t>(v >= prime ? v - prime : v);
+      }
+    }
+  return result;
+}
+
 }  // namespace vgen

@@ -84,6 +84,26 @@ class RowAccumulator {
   std::vector<std::uint8_t> reduced_;
 };
 
+// The exponents F with e + pF in `range`.
+TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p);
+
+// Row `row` of `to` from the values of T^(e + pF), F in that row's range, of `from` (values
+// over from_range): the part of residue e of a polynomial sum_e T^e sigma(Z_e), sigma: T -> T^p.
+void gather_residue(const std::uint8_t* from, const TRange& from_range, std::uint64_t e, std::uint64_t p,
+                    DenseTRows& to, std::size_t row);
+
+// The converse: T^e sigma(row `row` of from) written into `to` (values over to_range), at
+// the places of residue e, which it must cover.
+void lift_residue(const DenseTRows& from, std::size_t row, std::uint64_t e, std::uint64_t p, std::uint8_t* to,
+                  const TRange& to_range);
+
+// a / divisor modulo S^count (row n the coefficient of S^n; rows of a beyond its size are
+// zero) by the recurrence for the quotient; divisor's constant term must be 1.
+DenseTRows divide_rows(const DenseTRows& a, const SparsePolynomial& divisor, std::uint64_t count, int p);
+
+// The sum of the parts, row by row, over `count` rows.
+DenseTRows sum_rows(const std::vector<const DenseTRows*>& parts, std::uint64_t count, int p);
+
 }  // namespace vgen
 
 #endif

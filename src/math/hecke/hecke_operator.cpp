@@ -178,6 +178,89 @@ SparsePolynomial compose_split(const Sequence& c, std::uint64_t count, const Dil
   return result;
 }
 
+// The same two evaluations in dense rows (dense_rows.h): c_s is row s of c.
+DenseTRows compose_dense_horner(const DenseTRows& c, std::uint64_t count, const DilateContext& x) {
+  DenseTRows y;
+  if (count == 0) return y;
+  const std::uint64_t top = count - 1;
+  for (std::uint64_t s = top / x.norm + 1; s-- > 0;) {
+    const bool has_c = s < c.size() && c.width(s) > 0;
+    if (y.size() == 0 && !has_c) continue;
+    DenseTRows divided = y.size() == 0 ? DenseTRows() : divide_rows(y, x.divisors[1], top - (s + 1) * x.norm + 1, x.p);
+    std::vector<TRange> ranges(divided.size() == 0 ? 1 : x.norm + divided.size());
+    if (has_c) ranges[0] = c.range(s);
+    for (std::uint64_t n = 0; n < divided.size(); ++n) ranges[x.norm + n] = divided.range(n);
+    DenseTRows next(ranges);
+    if (has_c) std::copy(c.row(s), c.row(s) + c.width(s), next.row(0));
+    for (std::uint64_t n = 0; n < divided.size(); ++n)
+      std::copy(divided.row(n), divided.row(n) + divided.width(n), next.row(x.norm + n));
+    y = std::move(next);
+  }
+  return y;
+}
+
+DenseTRows compose_dense(const DenseTRows& c, std::uint64_t count, const DilateContext& x, unsigned jobs) {
+  if (count <= kHornerPowers) return compose_dense_horner(c, count, x);
+  const std::uint64_t p = static_cast<std::uint64_t>(x.p);
+  struct Piece {
+    std::uint64_t s0, e, next_count;
+    DenseTRows z, out;
+  };
+  std::vector<Piece> pieces;
+  for (std::uint64_t s0 = 0; s0 < p && s0 * x.norm < count; ++s0) {
+    const std::uint64_t next_count = (count - s0 * x.norm + p - 1) / p;
+    const std::uint64_t terms = (next_count - 1) / x.norm + 1;  // s' with s' Q < next_count
+    for (std::uint64_t e = 0; e < p; ++e) {
+      std::vector<TRange> ranges(terms);
+      for (std::uint64_t k = 0; k < terms && s0 + p * k < c.size(); ++k) ranges[k] = residue_range(c.range(s0 + p * k), e, p);
+      DenseTRows z(ranges);
+      for (std::uint64_t k = 0; k < terms && s0 + p * k < c.size(); ++k)
+        gather_residue(c.row(s0 + p * k), c.range(s0 + p * k), e, p, z, k);
+      pieces.push_back({s0, e, next_count, std::move(z), {}});
+    }
+  }
+  run_tasks(pieces.size(), jobs, [&](std::size_t i) {
+    pieces[i].out = compose_dense(pieces[i].z, pieces[i].next_count, x, 1);
+    pieces[i].z = DenseTRows();
+  });
+  std::vector<DenseTRows> quotients;
+  for (std::size_t first = 0; first < pieces.size(); first += p) {
+    const std::uint64_t s0 = pieces[first].s0, next_count = pieces[first].next_count;
+    // W_s0(S^p) placed at S^(s0 Q): row s0 Q + p k from the p pieces' rows k.
+    std::vector<TRange> ranges(count);
+    for (std::size_t i = first; i < first + p; ++i)
+      for (std::uint64_t k = 0; k < next_count && k < pieces[i].out.size(); ++k) {
+        const TRange o = pieces[i].out.range(k);
+        if (!o.empty()) ranges[s0 * x.norm + p * k].include({pieces[i].e + p * o.low, pieces[i].e + p * o.high});
+      }
+    DenseTRows spread(ranges);
+    for (std::size_t i = first; i < first + p; ++i) {
+      for (std::uint64_t k = 0; k < next_count && k < pieces[i].out.size(); ++k) {
+        const std::uint64_t n = s0 * x.norm + p * k;
+        lift_residue(pieces[i].out, k, pieces[i].e, p, spread.row(n), ranges[n]);
+      }
+      pieces[i].out = DenseTRows();
+    }
+    quotients.push_back(s0 == 0 ? std::move(spread) : divide_rows(spread, x.divisors[s0], count, x.p));
+  }
+  std::vector<const DenseTRows*> parts;
+  for (const DenseTRows& part : quotients) parts.push_back(&part);
+  return sum_rows(parts, count, x.p);
+}
+
+// Whether the dense rows serve (dense_rows.h): q small enough for the powers the foot of the
+// translates needs, and rows of at most 16 bytes a term (plus a little), not mostly gaps.
+bool dense_fit(int q, std::uint64_t values, std::uint64_t terms) { return q <= 16 && values <= 16 * terms + 4096; }
+
+bool dense_fit(int q, const Sequence& c) {
+  std::uint64_t values = 0, terms = 0;
+  for (const SparseTPoly& coefficient : c) {
+    values += range_of(coefficient).width();
+    terms += coefficient.size();
+  }
+  return dense_fit(q, values, terms);
+}
+
 // P^k f(Pz) = P^k S^(m(Q-1)/(q-1)) F_P^-m Y, Y = sum_s c_s X^s with X = S^Q F_P^-(q-1).
 SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
                               int weight, int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
@@ -194,9 +277,22 @@ SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime
     if (t.exponent >= c.size()) break;
     c[t.exponent] = t.coefficient;
   }
-  SparsePolynomial y = method == HeckeEvaluation::Direct ? compose_horner(c, top + 1, x) : compose_split(c, top + 1, x, jobs);
+  SparsePolynomial y;
+  if (method == HeckeEvaluation::Automatic) method = dense_fit(q, c) ? HeckeEvaluation::DenseSplit : HeckeEvaluation::Split;
+  if (method == HeckeEvaluation::DenseSplit && q <= 16) {
+    std::vector<TRange> ranges(c.size());
+    for (std::uint64_t s = 0; s < c.size(); ++s) ranges[s] = range_of(c[s]);
+    DenseTRows rows(ranges);
+    for (std::uint64_t s = 0; s < c.size(); ++s) set_row(rows, s, c[s]);
+    rows = compose_dense(rows, top + 1, x, jobs);
+    if (m > 0) rows = divide_rows(rows, series_power(reversal, m, p, top), top + 1, p);
+    for (std::uint64_t n = 0; n < rows.size(); ++n)
+      if (SparseTPoly row = sparse_row(rows, n); !row.empty()) y.push_back({n, std::move(row)});
+  } else {
+    y = method == HeckeEvaluation::Direct ? compose_horner(c, top + 1, x) : compose_split(c, top + 1, x, jobs);
+    if (!y.empty()) y = divide_truncated(y, series_power(reversal, m, p, top), p, top);
+  }
   if (y.empty()) return {};
-  y = divide_truncated(y, series_power(reversal, m, p, top), p, top);
   return shifted(multiply_by_coefficient(y, power(prime_polynomial(prime), static_cast<std::uint64_t>(weight), p), p),
                  lead);
 }
@@ -209,7 +305,7 @@ struct TranslateContext {
   std::uint64_t block;                  // deg R = (Q-1)/(q-1)
   SparsePolynomial quotient;            // R(w)
   std::vector<SparsePolynomial> small;  // R^0 .. R^(p-1)
-  std::vector<SparsePolynomial> powers;  // R^0 .. R^((q-1) kDenseDirectOutputs), for the dense split
+  std::vector<SparsePolynomial> powers;  // R^0 .. R^((q-1) (kDenseDirectOutputs + 1)), for the dense split
 };
 
 // Below this many outputs the progression is evaluated directly (measured on h~, q = 3, from
@@ -294,22 +390,10 @@ Sequence translates_split(const Input& x, std::uint64_t first_j, std::uint64_t c
 
 // The same split in dense rows (dense_rows.h), for inputs whose coefficients are a good part
 // full. Below this many outputs the progression is evaluated directly, from R^j computed
-// once for all subproblems (at every level j_0 <= q-1, so the foot needs j <= (q-1) 48).
-constexpr std::uint64_t kDenseDirectOutputs = 48;
-
-// Whether the dense split serves: few enough powers of R at the foot, and an input whose
-// rows are not mostly gaps.
-bool dense_translates_fit(int q, std::uint64_t values, std::uint64_t terms) {
-  return q <= 16 && values <= 16 * terms + 4096;
-}
-
-// The exponents F with e + pF in `range`.
-TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p) {
-  if (range.empty() || range.high < e) return {};
-  const std::uint64_t low = range.low <= e ? 0 : (range.low - e + p - 1) / p;
-  const std::uint64_t high = (range.high - e) / p;
-  return low > high ? TRange{} : TRange{low, high};
-}
+// once for all subproblems (at every level j_0 <= q-1, so the foot needs j <= (q-1) 24).
+// Measured on h~, q = 3, from S^6561, one thread: 24 against 4, 12 and 48 gives T in 0.44 s
+// against 0.87, 0.63 and 0.50 s, T + 1 in 0.61 s against 1.00, 0.71 and 0.77 s.
+constexpr std::uint64_t kDenseDirectOutputs = 24;
 
 // The range of sum_t x_(first + t) [w^t] power over the terms of `power`.
 TRange dot_range(const DenseTRows& x, std::uint64_t first, const SparsePolynomial& power) {
@@ -375,13 +459,7 @@ DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uin
       const TRange& range = y_ranges[k];
       if (range.empty()) continue;
       const std::uint8_t* y = dot(x, r0 + p * k, low, range, sum);
-      for (std::uint64_t e = 0; e < p; ++e) {
-        const std::uint64_t width = z[e].width(k);
-        if (width == 0) continue;
-        const std::uint8_t* from = y + (e + p * z[e].low(k) - range.low);
-        std::uint8_t* to = z[e].row(k);
-        for (std::uint64_t i = 0; i < width; ++i) to[i] = from[p * i];
-      }
+      for (std::uint64_t e = 0; e < p; ++e) gather_residue(y, range, e, p, z[e], k);
     }
     out[r0].resize(p);
     const unsigned share = std::max(1u, jobs / static_cast<unsigned>(p));
@@ -402,13 +480,7 @@ DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uin
   for (std::uint64_t r0 = 0; r0 < p && r0 < count; ++r0)
     for (std::uint64_t e = 0; e < p; ++e) {
       const DenseTRows& part = out[r0][e];
-      for (std::uint64_t i = 0; i < part.size(); ++i) {
-        const std::uint64_t width = part.width(i), r = r0 + p * i;
-        if (width == 0) continue;
-        const std::uint8_t* from = part.row(i);
-        std::uint8_t* to = result.row(r) + (e + p * part.low(i) - ranges[r].low);
-        for (std::uint64_t k = 0; k < width; ++k) to[p * k] = from[k];
-      }
+      for (std::uint64_t i = 0; i < part.size(); ++i) lift_residue(part, i, e, p, result.row(r0 + p * i), ranges[r0 + p * i]);
       out[r0][e] = DenseTRows();
     }
   return result;
@@ -441,7 +513,7 @@ SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& pr
     }
   if (method == HeckeEvaluation::Automatic) {
     // Sparse: for P = T every coefficient of R^j = (T + w)^j is a monomial, and the direct dot wins.
-    method = dense_translates_fit(q, values, terms)                 ? HeckeEvaluation::DenseSplit
+    method = dense_fit(q, values, terms)               ? HeckeEvaluation::DenseSplit
              : prime.coefficients == std::vector<std::uint8_t>{0, 1} ? HeckeEvaluation::Direct
                                                                     : HeckeEvaluation::Split;
   }
