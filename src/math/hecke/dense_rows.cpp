@@ -43,18 +43,52 @@ void set_row(DenseTRows& rows, std::size_t i, const SparseTPoly& c) {
   for (const TTerm& t : c) v[t.exponent - low] = t.coefficient;
 }
 
-RowAccumulator::RowAccumulator(int p)
-    : p_(static_cast<std::uint32_t>(p)),
-      limit_(0xffffffffu / (static_cast<std::uint64_t>(p - 1) * (p - 1)) - 1) {}
+namespace {
+
+// x mod p for the values of a row: with p known to the compiler the remainders are a
+// multiplication, and vectorised.
+template <std::uint32_t p, typename Sum>
+void reduce_into(const Sum* sums, std::size_t count, std::uint8_t* out) {
+  for (std::size_t k = 0; k < count; ++k) out[k] = static_cast<std::uint8_t>(sums[k] % p);
+}
+
+template <typename Sum>
+void reduce_values(const Sum* sums, std::size_t count, std::uint8_t* out, std::uint32_t p) {
+  switch (p) {
+    case 2: reduce_into<2>(sums, count, out); break;
+    case 3: reduce_into<3>(sums, count, out); break;
+    case 5: reduce_into<5>(sums, count, out); break;
+    case 7: reduce_into<7>(sums, count, out); break;
+    default:
+      for (std::size_t k = 0; k < count; ++k) out[k] = static_cast<std::uint8_t>(sums[k] % p);
+  }
+}
+
+template <typename Sum>
+void add_product(Sum* target, const std::uint8_t* values, std::size_t width, std::uint32_t a) {
+  const Sum factor = static_cast<Sum>(a);
+  for (std::size_t k = 0; k < width; ++k) target[k] = static_cast<Sum>(target[k] + factor * values[k]);
+}
+
+}  // namespace
+
+RowAccumulator::RowAccumulator(int p) : p_(static_cast<std::uint32_t>(p)) {
+  const std::uint64_t square = static_cast<std::uint64_t>(p - 1) * static_cast<std::uint64_t>(p - 1);
+  // A reduced value is at most p - 1; each product adds at most (p-1)^2.
+  narrow_ = (255 - (p - 1)) / square >= 4;
+  limit_ = narrow_ ? (255 - (p - 1)) / square : (0xffffffffu - (p - 1)) / square;
+}
 
 void RowAccumulator::start(const TRange& range) {
   range_ = range;
-  sums_.assign(range.width(), 0);
+  if (narrow_) narrow_sums_.assign(range.width(), 0);
+  else sums_.assign(range.width(), 0);
   room_ = limit_;
 }
 
 void RowAccumulator::reduce() {
-  for (std::uint32_t& s : sums_) s %= p_;
+  if (narrow_) reduce_values(narrow_sums_.data(), narrow_sums_.size(), narrow_sums_.data(), p_);
+  else for (std::uint32_t& s : sums_) s %= p_;
   room_ = limit_;
 }
 
@@ -63,36 +97,20 @@ void RowAccumulator::add(const std::uint8_t* values, std::uint64_t low, std::siz
   for (const TTerm& t : c) {
     if (room_ == 0) reduce();
     --room_;
-    std::uint32_t* target = sums_.data() + (low + t.exponent - range_.low);
-    const std::uint32_t a = t.coefficient;
-    for (std::size_t k = 0; k < width; ++k) target[k] += a * values[k];
+    const std::size_t at = static_cast<std::size_t>(low + t.exponent - range_.low);
+    if (narrow_) add_product(narrow_sums_.data() + at, values, width, t.coefficient);
+    else add_product(sums_.data() + at, values, width, t.coefficient);
   }
 }
-
-namespace {
-
-// The sums mod p: with p known to the compiler the remainders are a multiplication, and vectorised.
-template <std::uint32_t p>
-void reduce_into(const std::uint32_t* sums, std::size_t count, std::uint8_t* out) {
-  for (std::size_t k = 0; k < count; ++k) out[k] = static_cast<std::uint8_t>(sums[k] % p);
-}
-
-}  // namespace
 
 const std::uint8_t* RowAccumulator::take() {
-  reduced_.resize(sums_.size());
-  const std::uint32_t* sums = sums_.data();
-  std::uint8_t* out = reduced_.data();
-  const std::size_t count = sums_.size();
-  switch (p_) {
-    case 2: reduce_into<2>(sums, count, out); break;
-    case 3: reduce_into<3>(sums, count, out); break;
-    case 5: reduce_into<5>(sums, count, out); break;
-    case 7: reduce_into<7>(sums, count, out); break;
-    default:
-      for (std::size_t k = 0; k < count; ++k) out[k] = static_cast<std::uint8_t>(sums[k] % p_);
+  if (narrow_) {
+    reduce_values(narrow_sums_.data(), narrow_sums_.size(), narrow_sums_.data(), p_);
+    return narrow_sums_.data();
   }
-  return out;
+  reduced_.resize(sums_.size());
+  reduce_values(sums_.data(), sums_.size(), reduced_.data(), p_);
+  return reduced_.data();
 }
 
 TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p) {

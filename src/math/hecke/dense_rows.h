@@ -61,9 +61,10 @@ SparseTPoly sparse_row(const DenseTRows& rows, std::size_t i);
 // Writes c into row i, whose range must hold c's.
 void set_row(DenseTRows& rows, std::size_t i, const SparseTPoly& c);
 
-// A sum of products c * row in 32-bit values over a range, reduced to F_p when taken: the
-// caller announces the range, adds, and takes. Reduces on its own before a value could
-// overflow.
+// A sum of products c * row over a range, reduced to F_p when taken: the caller announces
+// the range, adds, and takes. The sums are kept in bytes where (p-1)^2 leaves room for a
+// few products before a reduction (p <= 7: four times as many values a vector operation),
+// else in 32-bit values; either reduces on its own before a value could overflow.
 class RowAccumulator {
  public:
   explicit RowAccumulator(int p);
@@ -77,10 +78,12 @@ class RowAccumulator {
  private:
   void reduce();
   std::uint32_t p_;
+  bool narrow_;          // sums in bytes
   std::uint64_t room_;   // additions of one coefficient product left before a reduction
-  std::uint64_t limit_;  // additions from zero that surely fit 32 bits
+  std::uint64_t limit_;  // additions from reduced values that surely fit
   TRange range_;
   std::vector<std::uint32_t> sums_;
+  std::vector<std::uint8_t> narrow_sums_;
   std::vector<std::uint8_t> reduced_;
 };
 

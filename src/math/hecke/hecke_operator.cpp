@@ -305,7 +305,8 @@ struct TranslateContext {
   std::uint64_t block;                  // deg R = (Q-1)/(q-1)
   SparsePolynomial quotient;            // R(w)
   std::vector<SparsePolynomial> small;  // R^0 .. R^(p-1)
-  std::vector<SparsePolynomial> powers;  // R^0 .. R^((q-1) (kDenseDirectOutputs + 1)), for the dense split
+  std::vector<SparsePolynomial> powers;  // R^0 .. R^((q-1) (direct_outputs + 1)), for the dense split
+  std::uint64_t direct_outputs = 0;      // the dense split's foot
 };
 
 // Below this many outputs the progression is evaluated directly (measured on h~, q = 3, from
@@ -389,11 +390,17 @@ Sequence translates_split(const Input& x, std::uint64_t first_j, std::uint64_t c
 }
 
 // The same split in dense rows (dense_rows.h), for inputs whose coefficients are a good part
-// full. Below this many outputs the progression is evaluated directly, from R^j computed
-// once for all subproblems (at every level j_0 <= q-1, so the foot needs j <= (q-1) 24).
-// Measured on h~, q = 3, from S^6561, one thread: 24 against 4, 12 and 48 gives T in 0.44 s
-// against 0.87, 0.63 and 0.50 s, T + 1 in 0.61 s against 1.00, 0.71 and 0.77 s.
+// full. Below direct_outputs outputs the progression is evaluated directly, from R^j computed
+// once for all subproblems (at every level j_0 <= q-1, so the foot needs j <= (q-1)
+// direct_outputs). The foot is kDenseDirectOutputs, raised by factors p up to kLargestFoot
+// while the powers of R have at most kFootTerms T-terms each on average: rows there are
+// short, and the split's cost per row, not its work, decides. Measured on h~, q = 3, from
+// S^19683 (output S^6561), one thread: for P = T the foot 648 takes the translates in 1.0 s
+// against 3.1 s with 24; for T + 1 and T^2 + 1 (denser powers) the foot stays 24, which
+// beat 4, 12 and 48 there (from S^6561: T + 1 in 0.61 s against 1.00, 0.71 and 0.77 s).
 constexpr std::uint64_t kDenseDirectOutputs = 24;
+constexpr std::uint64_t kFootTerms = 128;
+constexpr std::uint64_t kLargestFoot = 800;
 
 // The range of sum_t x_(first + t) [w^t] power over the terms of `power`.
 TRange dot_range(const DenseTRows& x, std::uint64_t first, const SparsePolynomial& power) {
@@ -436,7 +443,7 @@ DenseTRows translates_dense_direct(const DenseTRows& x, std::uint64_t first_j, s
 
 DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uint64_t count, const TranslateContext& c,
                             unsigned jobs) {
-  if (count <= kDenseDirectOutputs) return translates_dense_direct(x, first_j, count, c);
+  if (count <= c.direct_outputs) return translates_dense_direct(x, first_j, count, c);
   const std::uint64_t p = static_cast<std::uint64_t>(c.p), step = static_cast<std::uint64_t>(c.q - 1);
   std::vector<std::vector<DenseTRows>> out(p);
   RowAccumulator sum(c.p);
@@ -455,10 +462,12 @@ DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uin
     std::vector<DenseTRows> z;
     for (std::uint64_t e = 0; e < p; ++e) z.emplace_back(z_ranges[e]);
     z_ranges.clear();
+    // R^0 = 1: Y_k is x_(r0 + pk) itself.
+    const bool unit = low.size() == 1 && low[0].coefficient == SparseTPoly{{0, 1}};
     for (std::uint64_t k = 0; k <= last_k; ++k) {
       const TRange& range = y_ranges[k];
       if (range.empty()) continue;
-      const std::uint8_t* y = dot(x, r0 + p * k, low, range, sum);
+      const std::uint8_t* y = unit ? x.row(r0 + p * k) : dot(x, r0 + p * k, low, range, sum);
       for (std::uint64_t e = 0; e < p; ++e) gather_residue(y, range, e, p, z[e], k);
     }
     out[r0].resize(p);
@@ -486,23 +495,86 @@ DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uin
   return result;
 }
 
-SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
-                                 int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+TranslateContext translate_context(const HeckePrime& prime, const std::vector<SparseTPoly>& l) {
   const int q = prime.q, p = prime.p;
-  const std::uint64_t first = m == 0 ? 1 : 0;  // j_0 = -1 for m = 0
-  if (first > last_out) return {};
   TranslateContext context{q, p, (prime_norm(q, prime.degree()) - 1) / static_cast<std::uint64_t>(q - 1),
                            carlitz_quotient(l, q), {}, {}};
   for (int j = 0; j < p; ++j)
     context.small.push_back(series_power(context.quotient, j, p, std::numeric_limits<std::uint64_t>::max()));
+  return context;
+}
+
+// The method for the translates of an input whose rows span `values` powers of T with
+// `terms` terms in all.
+HeckeEvaluation translates_method(HeckeEvaluation method, const HeckePrime& prime, std::uint64_t values,
+                                  std::uint64_t terms) {
+  if (method == HeckeEvaluation::Automatic) {
+    // Sparse: for P = T every coefficient of R^j = (T + w)^j is a monomial, and the direct dot wins.
+    method = dense_fit(prime.q, values, terms)                       ? HeckeEvaluation::DenseSplit
+             : prime.coefficients == std::vector<std::uint8_t>{0, 1} ? HeckeEvaluation::Direct
+                                                                    : HeckeEvaluation::Split;
+  }
+  return method == HeckeEvaluation::DenseSplit && prime.q > 16 ? HeckeEvaluation::Split : method;
+}
+
+// P sum_r S^(first + r) E_r from the E_r.
+SparsePolynomial translates_result(const Sequence& e, const HeckePrime& prime, std::uint64_t first) {
+  const SparseTPoly prime_poly = prime_polynomial(prime);
+  SparsePolynomial result;
+  for (std::uint64_t r = 0; r < e.size(); ++r) {
+    SparseTPoly c = multiply(e[r], prime_poly, prime.p);
+    if (!c.empty()) result.push_back({r + first, std::move(c)});
+  }
+  return result;
+}
+
+// The dense split from the input's rows (row s the coefficient of S^(first + s)).
+Sequence translates_of_rows(const DenseTRows& x, TranslateContext& context, std::uint64_t first_j, std::uint64_t count,
+                            unsigned jobs) {
+  const std::uint64_t step = static_cast<std::uint64_t>(context.q - 1);
+  // The foot: from kDenseDirectOutputs up by factors p while the powers of R stay small.
+  context.powers.push_back(context.small[0]);
+  std::uint64_t terms = 1;
+  // Whether R^0 .. R^((q-1) (outputs + 1)) are all there, computed until they are or (if
+  // `bounded`) until their terms exceed kFootTerms a power.
+  const auto extend_to = [&](std::uint64_t outputs, bool bounded) {
+    while (context.powers.size() <= step * (outputs + 1)) {
+      context.powers.push_back(multiply_truncated(context.powers.back(), context.quotient, context.p,
+                                                  std::numeric_limits<std::uint64_t>::max()));
+      for (const SparseTerm& t : context.powers.back()) terms += t.coefficient.size();
+      if (bounded && terms > kFootTerms * context.powers.size()) return false;
+    }
+    return true;
+  };
+  context.direct_outputs = kDenseDirectOutputs;
+  extend_to(context.direct_outputs, false);
+  while (context.direct_outputs * context.p <= kLargestFoot && extend_to(context.direct_outputs * context.p, true))
+    context.direct_outputs *= context.p;
+  const DenseTRows out = translates_dense(x, first_j, count, context, jobs);
+  Sequence e(count);
+  for (std::uint64_t r = 0; r < count; ++r) e[r] = sparse_row(out, r);
+  return e;
+}
+
+// The first power of the input the translates read (j_0 = -1 for m = 0), and the first j.
+std::uint64_t translates_first(int m) { return m == 0 ? 1 : 0; }
+std::uint64_t translates_first_j(int q, int m) {
+  return static_cast<std::uint64_t>(m - 1 + (q - 1) * static_cast<int>(translates_first(m)));
+}
+
+SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
+                                 int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+  const int q = prime.q;
+  const std::uint64_t first = translates_first(m);
+  if (first > last_out) return {};
+  TranslateContext context = translate_context(prime, l);
   const std::uint64_t need = hecke_input_needed(q, prime.degree(), m, last_out);
   SequenceView x(need + 1 - first, nullptr);
   for (const SparseTerm& t : f) {
     if (t.exponent > need) break;
     if (t.exponent >= first) x[t.exponent - first] = &t.coefficient;
   }
-  const std::uint64_t first_j = static_cast<std::uint64_t>(m - 1 + (q - 1) * static_cast<int>(first));
-  const std::uint64_t count = last_out - first + 1;
+  const std::uint64_t first_j = translates_first_j(q, m), count = last_out - first + 1;
   std::vector<TRange> ranges(x.size());
   std::uint64_t values = 0, terms = 0;
   for (std::uint64_t s = 0; s < x.size(); ++s)
@@ -511,39 +583,54 @@ SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& pr
       values += ranges[s].width();
       terms += x[s]->size();
     }
-  if (method == HeckeEvaluation::Automatic) {
-    // Sparse: for P = T every coefficient of R^j = (T + w)^j is a monomial, and the direct dot wins.
-    method = dense_fit(q, values, terms)               ? HeckeEvaluation::DenseSplit
-             : prime.coefficients == std::vector<std::uint8_t>{0, 1} ? HeckeEvaluation::Direct
-                                                                    : HeckeEvaluation::Split;
-  }
-  if (method == HeckeEvaluation::DenseSplit && q > 16) method = HeckeEvaluation::Split;
+  method = translates_method(method, prime, values, terms);
   Sequence e;
   if (method == HeckeEvaluation::DenseSplit) {
-    const std::uint64_t step = static_cast<std::uint64_t>(q - 1);
-    context.powers.push_back(context.small[0]);
-    for (std::uint64_t j = 1; j <= step * (kDenseDirectOutputs + 1); ++j)
-      context.powers.push_back(
-          multiply_truncated(context.powers.back(), context.quotient, p, std::numeric_limits<std::uint64_t>::max()));
     DenseTRows dense(ranges);
     ranges = std::vector<TRange>();
     for (std::uint64_t s = 0; s < x.size(); ++s)
       if (x[s]) set_row(dense, s, *x[s]);
-    const DenseTRows out = translates_dense(dense, first_j, count, context, jobs);
-    dense = DenseTRows();
-    e.resize(count);
-    for (std::uint64_t r = 0; r < count; ++r) e[r] = sparse_row(out, r);
+    e = translates_of_rows(dense, context, first_j, count, jobs);
   } else {
     e = method == HeckeEvaluation::Split ? translates_split(x, first_j, count, context, jobs)
                                          : translates_direct(x, first_j, count, context);
   }
-  const SparseTPoly prime_poly = prime_polynomial(prime);
-  SparsePolynomial result;
-  for (std::uint64_t r = 0; r < e.size(); ++r) {
-    SparseTPoly c = multiply(e[r], prime_poly, p);
-    if (!c.empty()) result.push_back({r + first, std::move(c)});
+  return translates_result(e, prime, first);
+}
+
+// The same for an input as the files hold it, read into the dense rows without the sparse copy.
+SparsePolynomial translated_part(const Series& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l, int m,
+                                 std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+  const int q = prime.q;
+  const std::uint64_t first = translates_first(m);
+  if (first > last_out) return {};
+  const std::uint64_t need = hecke_input_needed(q, prime.degree(), m, last_out);
+  const SeriesTerm* begin = f.data();
+  const SeriesTerm* end = begin + f.size();
+  while (begin != end && begin->power < first) ++begin;
+  const SeriesTerm* stop = begin;
+  std::uint64_t values = 0, terms = 0;
+  for (; stop != end && stop->power <= need; ++stop) {
+    const auto& exponents = stop->coefficient.exponents;
+    values += exponents.back() - exponents.front() + 1;
+    terms += exponents.size();
   }
-  return result;
+  method = translates_method(method, prime, values, terms);
+  if (method != HeckeEvaluation::DenseSplit) return translated_part(from_series(Series(begin, stop)), prime, l, m, last_out, method, jobs);
+  std::vector<TRange> ranges(need + 1 - first);
+  for (const SeriesTerm* t = begin; t != stop; ++t)
+    ranges[t->power - first] = {t->coefficient.exponents.front(), t->coefficient.exponents.back()};
+  DenseTRows dense(ranges);
+  ranges = std::vector<TRange>();
+  for (const SeriesTerm* t = begin; t != stop; ++t) {
+    std::uint8_t* row = dense.row(t->power - first);
+    const std::uint64_t low = t->coefficient.exponents.front();
+    for (std::size_t i = 0; i < t->coefficient.exponents.size(); ++i)
+      row[t->coefficient.exponents[i] - low] = t->coefficient.coefficients[i];
+  }
+  TranslateContext context = translate_context(prime, l);
+  return translates_result(translates_of_rows(dense, context, translates_first_j(q, m), last_out - first + 1, jobs),
+                           prime, first);
 }
 
 }  // namespace
@@ -594,15 +681,34 @@ std::optional<std::uint64_t> hecke_output_reach(int q, int degree, int m, std::u
   return (last_in - extra) / norm;
 }
 
-SparsePolynomial apply_hecke(const SparsePolynomial& f, const HeckePrime& prime, int weight, int m,
-                             std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+namespace {
+
+void check_request(const HeckePrime& prime, int weight, int m, std::uint64_t last_out) {
   check_type(prime.q, m);
   if (weight < 0) throw std::invalid_argument("weight must be non-negative");
   hecke_input_needed(prime.q, prime.degree(), m, last_out);  // throws if it cannot be represented
+}
+
+}  // namespace
+
+SparsePolynomial apply_hecke(const SparsePolynomial& f, const HeckePrime& prime, int weight, int m,
+                             std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+  check_request(prime, weight, m, last_out);
   const auto l = carlitz_module_coefficients(prime);
   return add_series(dilated_part(f, prime, l, weight, m, last_out, method, jobs),
-             translated_part(f, prime, l, m, last_out, method, jobs),
-             prime.p);
+                    translated_part(f, prime, l, m, last_out, method, jobs), prime.p);
+}
+
+SparsePolynomial apply_hecke_series(const Series& f, const HeckePrime& prime, int weight, int m, std::uint64_t last_out,
+                             HeckeEvaluation method, unsigned jobs) {
+  check_request(prime, weight, m, last_out);
+  const auto l = carlitz_module_coefficients(prime);
+  // P^k f(Pz) reads the input only through S^(last_out / Q).
+  const std::uint64_t head_last = last_out / prime_norm(prime.q, prime.degree());
+  const auto head_end = std::find_if(f.begin(), f.end(), [&](const SeriesTerm& t) { return t.power > head_last; });
+  const SparsePolynomial head = from_series(Series(f.begin(), head_end));
+  return add_series(dilated_part(head, prime, l, weight, m, last_out, method, jobs),
+                    translated_part(f, prime, l, m, last_out, method, jobs), prime.p);
 }
 
 }  // namespace vgen

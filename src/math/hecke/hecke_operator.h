@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "math/products/sparse_polynomial.h"
+#include "series/series.h"
 
 namespace vgen {
 
@@ -66,6 +67,11 @@ enum class HeckeEvaluation { Automatic, Direct, Split, DenseSplit };
 SparsePolynomial apply_hecke(const SparsePolynomial& f, const HeckePrime& prime, int weight, int m,
                              std::uint64_t last_out, HeckeEvaluation method = HeckeEvaluation::Automatic,
                              unsigned jobs = 1);
+
+// The same for f as the series files hold it (series/series.h), read by the dense split
+// without a sparse copy of the whole input.
+SparsePolynomial apply_hecke_series(const Series& f, const HeckePrime& prime, int weight, int m, std::uint64_t last_out,
+                             HeckeEvaluation method = HeckeEvaluation::Automatic, unsigned jobs = 1);
 
 }  // namespace vgen
 
