@@ -64,10 +64,25 @@ void reduce_values(const Sum* sums, std::size_t count, std::uint8_t* out, std::u
   }
 }
 
+// target += a values, a in 1..p-1. The factors 1 and -1 (all of them for p <= 3) without a
+// multiplication: -v is added as p - v, at most p <= (p-1)^2, which the room allows for.
 template <typename Sum>
-void add_product(Sum* target, const std::uint8_t* values, std::size_t width, std::uint32_t a) {
-  const Sum factor = static_cast<Sum>(a);
-  for (std::size_t k = 0; k < width; ++k) target[k] = static_cast<Sum>(target[k] + factor * values[k]);
+void add_product(Sum* target, const std::uint8_t* values, std::size_t width, std::uint32_t a, std::uint32_t p) {
+  if (a == 1) {
+    for (std::size_t k = 0; k < width; ++k) target[k] = static_cast<Sum>(target[k] + values[k]);
+  } else if (a == p - 1 && p > 2) {
+    const Sum prime = static_cast<Sum>(p);
+    for (std::size_t k = 0; k < width; ++k) target[k] = static_cast<Sum>(target[k] + (prime - values[k]));
+  } else {
+    const Sum factor = static_cast<Sum>(a);
+    for (std::size_t k = 0; k < width; ++k) target[k] = static_cast<Sum>(target[k] + factor * values[k]);
+  }
+}
+
+// target[i] = source[p i]; with p known to the compiler for the small ones.
+template <std::uint64_t p>
+void gather_every(const std::uint8_t* source, std::uint8_t* target, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) target[i] = source[p * i];
 }
 
 }  // namespace
@@ -98,8 +113,8 @@ void RowAccumulator::add(const std::uint8_t* values, std::uint64_t low, std::siz
     if (room_ == 0) reduce();
     --room_;
     const std::size_t at = static_cast<std::size_t>(low + t.exponent - range_.low);
-    if (narrow_) add_product(narrow_sums_.data() + at, values, width, t.coefficient);
-    else add_product(sums_.data() + at, values, width, t.coefficient);
+    if (narrow_) add_product(narrow_sums_.data() + at, values, width, t.coefficient, p_);
+    else add_product(sums_.data() + at, values, width, t.coefficient, p_);
   }
 }
 
@@ -126,7 +141,12 @@ void gather_residue(const std::uint8_t* from, const TRange& from_range, std::uin
   if (width == 0) return;
   const std::uint8_t* source = from + (e + p * to.low(row) - from_range.low);
   std::uint8_t* target = to.row(row);
-  for (std::size_t i = 0; i < width; ++i) target[i] = source[p * i];
+  switch (p) {
+    case 2: gather_every<2>(source, target, width); break;
+    case 3: gather_every<3>(source, target, width); break;
+    default:
+      for (std::size_t i = 0; i < width; ++i) target[i] = source[p * i];
+  }
 }
 
 void lift_residue(const DenseTRows& from, std::size_t row, std::uint64_t e, std::uint64_t p, std::uint8_t* to,
