@@ -546,10 +546,14 @@ Sequence translates_of_rows(const DenseTRows& x, TranslateContext& context, std:
     }
     return true;
   };
-  context.direct_outputs = kDenseDirectOutputs;
+  // No more powers than the outputs need: a foot of `count` evaluates all directly.
+  context.direct_outputs = std::min(kDenseDirectOutputs, count);
   extend_to(context.direct_outputs, false);
-  while (context.direct_outputs * context.p <= kLargestFoot && extend_to(context.direct_outputs * context.p, true))
-    context.direct_outputs *= context.p;
+  while (context.direct_outputs < count && context.direct_outputs * context.p <= kLargestFoot) {
+    const std::uint64_t next = std::min(context.direct_outputs * context.p, count);
+    if (!extend_to(next, true)) break;
+    context.direct_outputs = next;
+  }
   const DenseTRows out = translates_dense(x, first_j, count, context, jobs);
   Sequence e(count);
   for (std::uint64_t r = 0; r < count; ++r) e[r] = sparse_row(out, r);
