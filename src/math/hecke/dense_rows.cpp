@@ -5,13 +5,28 @@
 
 namespace vgen {
 
-DenseTRows::DenseTRows(const std::vector<TRange>& ranges) {
+namespace {
+
+[[noreturn]] void off_the_stride() { throw std::logic_error("a T-exponent off the stride of the dense rows"); }
+
+std::uint64_t on_stride(std::uint64_t offset, std::uint64_t stride) {
+  if (offset % stride != 0) off_the_stride();
+  return offset / stride;
+}
+
+}  // namespace
+
+std::size_t values_in(const TRange& range, std::uint64_t stride) {
+  return range.empty() ? 0 : static_cast<std::size_t>(on_stride(range.high - range.low, stride) + 1);
+}
+
+DenseTRows::DenseTRows(const std::vector<TRange>& ranges, std::uint64_t stride) : stride_(stride) {
   start_.reserve(ranges.size() + 1);
   low_.reserve(ranges.size());
   std::uint64_t total = 0;
   for (const TRange& r : ranges) {
     low_.push_back(r.empty() ? 0 : r.low);
-    total += r.width();
+    total += values_in(r, stride);
     start_.push_back(total);
   }
   values_.assign(total, 0);
@@ -28,19 +43,24 @@ SparseTPoly sparse_row(const DenseTRows& rows, std::size_t i) {
   std::size_t count = 0;
   for (std::size_t k = 0; k < width; ++k) count += v[k] != 0;
   c.reserve(count);
-  const std::uint64_t low = rows.low(i);
+  const std::uint64_t low = rows.low(i), stride = rows.stride();
   for (std::size_t k = 0; k < width; ++k)
     if (v[k] != 0) {
-      if (low + k > 0xffffffffu) throw std::overflow_error("T-exponent beyond 32 bits");
-      c.push_back({static_cast<std::uint32_t>(low + k), v[k]});
+      if (low + stride * k > 0xffffffffu) throw std::overflow_error("T-exponent beyond 32 bits");
+      c.push_back({static_cast<std::uint32_t>(low + stride * k), v[k]});
     }
   return c;
 }
 
 void set_row(DenseTRows& rows, std::size_t i, const SparseTPoly& c) {
   std::uint8_t* v = rows.row(i);
-  const std::uint64_t low = rows.low(i);
-  for (const TTerm& t : c) v[t.exponent - low] = t.coefficient;
+  const std::uint64_t low = rows.low(i), stride = rows.stride();
+  const std::size_t width = rows.width(i);
+  for (const TTerm& t : c) {
+    const std::uint64_t k = t.exponent >= low ? on_stride(t.exponent - low, stride) : width;
+    if (k >= width) throw std::logic_error("a term outside the range of its dense row");
+    v[k] = t.coefficient;
+  }
 }
 
 namespace {
@@ -94,10 +114,12 @@ RowAccumulator::RowAccumulator(int p) : p_(static_cast<std::uint32_t>(p)) {
   limit_ = narrow_ ? (255 - (p - 1)) / square : (0xffffffffu - (p - 1)) / square;
 }
 
-void RowAccumulator::start(const TRange& range) {
+void RowAccumulator::start(const TRange& range, std::uint64_t stride) {
   range_ = range;
-  if (narrow_) narrow_sums_.assign(range.width(), 0);
-  else sums_.assign(range.width(), 0);
+  stride_ = stride;
+  const std::size_t width = values_in(range, stride);
+  if (narrow_) narrow_sums_.assign(width, 0);
+  else sums_.assign(width, 0);
   room_ = limit_;
 }
 
@@ -112,7 +134,7 @@ void RowAccumulator::add(const std::uint8_t* values, std::uint64_t low, std::siz
   for (const TTerm& t : c) {
     if (room_ == 0) reduce();
     --room_;
-    const std::size_t at = static_cast<std::size_t>(low + t.exponent - range_.low);
+    const std::size_t at = static_cast<std::size_t>(on_stride(low + t.exponent - range_.low, stride_));
     if (narrow_) add_product(narrow_sums_.data() + at, values, width, t.coefficient, p_);
     else add_product(sums_.data() + at, values, width, t.coefficient, p_);
   }
@@ -128,10 +150,19 @@ const std::uint8_t* RowAccumulator::take() {
   return reduced_.data();
 }
 
-TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p) {
+TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p, std::uint64_t stride) {
   if (range.empty() || range.high < e) return {};
-  const std::uint64_t low = range.low <= e ? 0 : (range.low - e + p - 1) / p;
-  const std::uint64_t high = (range.high - e) / p;
+  std::uint64_t low = range.low <= e ? 0 : (range.low - e + p - 1) / p;
+  std::uint64_t high = (range.high - e) / p;
+  if (stride > 1) {
+    // F with e + pF = range.low mod g: F = (range.low - e) / p mod g.
+    const std::uint64_t target = (range.low % stride + stride - e % stride) % stride;
+    std::uint64_t f = 0;
+    while ((p % stride) * f % stride != target) ++f;
+    low += (f + stride - low % stride) % stride;
+    if (high < f) return {};
+    high -= (high % stride + stride - f) % stride;
+  }
   return low > high ? TRange{} : TRange{low, high};
 }
 
@@ -139,7 +170,7 @@ void gather_residue(const std::uint8_t* from, const TRange& from_range, std::uin
                     DenseTRows& to, std::size_t row) {
   const std::size_t width = to.width(row);
   if (width == 0) return;
-  const std::uint8_t* source = from + (e + p * to.low(row) - from_range.low);
+  const std::uint8_t* source = from + on_stride(e + p * to.low(row) - from_range.low, to.stride());
   std::uint8_t* target = to.row(row);
   switch (p) {
     case 2: gather_every<2>(source, target, width); break;
@@ -154,7 +185,7 @@ void lift_residue(const DenseTRows& from, std::size_t row, std::uint64_t e, std:
   const std::size_t width = from.width(row);
   if (width == 0) return;
   const std::uint8_t* source = from.row(row);
-  std::uint8_t* target = to + (e + p * from.low(row) - to_range.low);
+  std::uint8_t* target = to + on_stride(e + p * from.low(row) - to_range.low, from.stride());
   for (std::size_t i = 0; i < width; ++i) target[p * i] = source[i];
 }
 
@@ -171,12 +202,12 @@ DenseTRows divide_rows(const DenseTRows& a, const SparsePolynomial& divisor, std
       if (!before.empty()) ranges[n].include({before.low + c.low, before.high + c.high});
     }
   }
-  DenseTRows quotient(ranges);
+  DenseTRows quotient(ranges, a.stride());
   RowAccumulator sum(p);
   const SparseTPoly one{{0, 1}};
   for (std::uint64_t n = 0; n < count; ++n) {
     if (ranges[n].empty()) continue;
-    sum.start(ranges[n]);
+    sum.start(ranges[n], a.stride());
     if (n < a.size()) sum.add(a.row(n), a.low(n), a.width(n), one);
     for (const SparseTerm& d : minus) {
       if (d.exponent > n) break;
@@ -184,7 +215,7 @@ DenseTRows divide_rows(const DenseTRows& a, const SparsePolynomial& divisor, std
       sum.add(quotient.row(k), quotient.low(k), quotient.width(k), d.coefficient);
     }
     const std::uint8_t* values = sum.take();
-    std::copy(values, values + ranges[n].width(), quotient.row(n));
+    std::copy(values, values + quotient.width(n), quotient.row(n));
   }
   return quotient;
 }
@@ -193,14 +224,16 @@ DenseTRows sum_rows(const std::vector<const DenseTRows*>& parts, std::uint64_t c
   std::vector<TRange> ranges(count);
   for (const DenseTRows* part : parts)
     for (std::uint64_t n = 0; n < count && n < part->size(); ++n) ranges[n].include(part->range(n));
-  DenseTRows result(ranges);
+  const std::uint64_t stride = parts.empty() ? 1 : parts.front()->stride();
+  DenseTRows result(ranges, stride);
   const std::uint8_t prime = static_cast<std::uint8_t>(p);
   for (const DenseTRows* part : parts)
     for (std::uint64_t n = 0; n < count && n < part->size(); ++n) {
       const std::size_t width = part->width(n);
       if (width == 0) continue;
       const std::uint8_t* source = part->row(n);
-      std::uint8_t* target = result.row(n) + (part->low(n) - ranges[n].low);
+      if (part->stride() != stride) off_the_stride();
+      std::uint8_t* target = result.row(n) + on_stride(part->low(n) - ranges[n].low, stride);
       for (std::size_t i = 0; i < width; ++i) {
         const unsigned v = unsigned{target[i]} + source[i];
         target[i] = static_cast<std::uint8_t>(v >= prime ? v - prime : v);

@@ -190,7 +190,7 @@ DenseTRows compose_dense_horner(const DenseTRows& c, std::uint64_t count, const 
     std::vector<TRange> ranges(divided.size() == 0 ? 1 : x.norm + divided.size());
     if (has_c) ranges[0] = c.range(s);
     for (std::uint64_t n = 0; n < divided.size(); ++n) ranges[x.norm + n] = divided.range(n);
-    DenseTRows next(ranges);
+    DenseTRows next(ranges, c.stride());
     if (has_c) std::copy(c.row(s), c.row(s) + c.width(s), next.row(0));
     for (std::uint64_t n = 0; n < divided.size(); ++n)
       std::copy(divided.row(n), divided.row(n) + divided.width(n), next.row(x.norm + n));
@@ -212,8 +212,9 @@ DenseTRows compose_dense(const DenseTRows& c, std::uint64_t count, const DilateC
     const std::uint64_t terms = (next_count - 1) / x.norm + 1;  // s' with s' Q < next_count
     for (std::uint64_t e = 0; e < p; ++e) {
       std::vector<TRange> ranges(terms);
-      for (std::uint64_t k = 0; k < terms && s0 + p * k < c.size(); ++k) ranges[k] = residue_range(c.range(s0 + p * k), e, p);
-      DenseTRows z(ranges);
+      for (std::uint64_t k = 0; k < terms && s0 + p * k < c.size(); ++k)
+        ranges[k] = residue_range(c.range(s0 + p * k), e, p, c.stride());
+      DenseTRows z(ranges, c.stride());
       for (std::uint64_t k = 0; k < terms && s0 + p * k < c.size(); ++k)
         gather_residue(c.row(s0 + p * k), c.range(s0 + p * k), e, p, z, k);
       pieces.push_back({s0, e, next_count, std::move(z), {}});
@@ -233,7 +234,7 @@ DenseTRows compose_dense(const DenseTRows& c, std::uint64_t count, const DilateC
         const TRange o = pieces[i].out.range(k);
         if (!o.empty()) ranges[s0 * x.norm + p * k].include({pieces[i].e + p * o.low, pieces[i].e + p * o.high});
       }
-    DenseTRows spread(ranges);
+    DenseTRows spread(ranges, c.stride());
     for (std::size_t i = first; i < first + p; ++i) {
       for (std::uint64_t k = 0; k < next_count && k < pieces[i].out.size(); ++k) {
         const std::uint64_t n = s0 * x.norm + p * k;
@@ -261,6 +262,45 @@ bool dense_fit(int q, const Sequence& c) {
   return dense_fit(q, values, terms);
 }
 
+// Whether the terms T^e at index n (of S, of w) all have e - sign n the same mod g: the
+// grading by which the dense rows take the stride q-1 (dense_rows.h).
+class Grading {
+ public:
+  explicit Grading(std::uint64_t g) : g_(g) {}
+  // sign +1: e - n; -1: e + n.
+  void term(std::uint64_t n, std::uint64_t e, int sign = 1) {
+    const std::uint64_t r = sign > 0 ? (e % g_ + g_ - n % g_) % g_ : (e + n) % g_;
+    if (!seen_) {
+      class_ = r;
+      seen_ = true;
+    } else if (r != class_) {
+      kept_ = false;
+    }
+  }
+  void terms(std::uint64_t n, const SparseTPoly& c, int sign = 1) {
+    for (const TTerm& t : c) term(n, t.exponent, sign);
+  }
+  bool kept() const { return kept_; }
+  std::uint64_t class_of_terms() const { return class_; }
+
+ private:
+  std::uint64_t g_;
+  std::uint64_t class_ = 0;
+  bool seen_ = false, kept_ = true;
+};
+
+// The stride for P^k f(Pz): q-1 where c_s has only T^e with e = s + kappa mod (q-1) (one
+// kappa) and F_P only T^e at S^i with e = i: then so have X^s, the compositions and
+// quotients of every level, row n with e = n + kappa.
+std::uint64_t dilate_stride(int q, const Sequence& c, const SparsePolynomial& reversal) {
+  if (q <= 2) return 1;
+  const std::uint64_t g = static_cast<std::uint64_t>(q - 1);
+  Grading input(g), divisor(g);
+  for (std::uint64_t s = 0; s < c.size(); ++s) input.terms(s, c[s]);
+  for (const SparseTerm& t : reversal) divisor.terms(t.exponent, t.coefficient);
+  return input.kept() && divisor.kept() && divisor.class_of_terms() == 0 ? g : 1;
+}
+
 // P^k f(Pz) = P^k S^(m(Q-1)/(q-1)) F_P^-m Y, Y = sum_s c_s X^s with X = S^Q F_P^-(q-1).
 SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
                               int weight, int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
@@ -282,7 +322,7 @@ SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime
   if (method == HeckeEvaluation::DenseSplit && q <= 16) {
     std::vector<TRange> ranges(c.size());
     for (std::uint64_t s = 0; s < c.size(); ++s) ranges[s] = range_of(c[s]);
-    DenseTRows rows(ranges);
+    DenseTRows rows(ranges, dilate_stride(q, c, reversal));
     for (std::uint64_t s = 0; s < c.size(); ++s) set_row(rows, s, c[s]);
     rows = compose_dense(rows, top + 1, x, jobs);
     if (m > 0) rows = divide_rows(rows, series_power(reversal, m, p, top), top + 1, p);
@@ -417,7 +457,7 @@ TRange dot_range(const DenseTRows& x, std::uint64_t first, const SparsePolynomia
 // That sum into the accumulator, over the range dot_range gave.
 const std::uint8_t* dot(const DenseTRows& x, std::uint64_t first, const SparsePolynomial& power, const TRange& range,
                         RowAccumulator& sum) {
-  sum.start(range);
+  sum.start(range, x.stride());
   for (const SparseTerm& t : power) {
     const std::uint64_t index = first + t.exponent;
     if (index >= x.size()) break;
@@ -431,12 +471,12 @@ DenseTRows translates_dense_direct(const DenseTRows& x, std::uint64_t first_j, s
   const std::uint64_t step = static_cast<std::uint64_t>(c.q - 1);
   std::vector<TRange> ranges(count);
   for (std::uint64_t r = 0; r < count; ++r) ranges[r] = dot_range(x, r, c.powers[first_j + step * r]);
-  DenseTRows result(ranges);
+  DenseTRows result(ranges, x.stride());
   RowAccumulator sum(c.p);
   for (std::uint64_t r = 0; r < count; ++r) {
     if (ranges[r].empty()) continue;
     const std::uint8_t* values = dot(x, r, c.powers[first_j + step * r], ranges[r], sum);
-    std::copy(values, values + ranges[r].width(), result.row(r));
+    std::copy(values, values + result.width(r), result.row(r));
   }
   return result;
 }
@@ -457,10 +497,10 @@ DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uin
     std::vector<std::vector<TRange>> z_ranges(p, std::vector<TRange>(last_k + 1));
     for (std::uint64_t k = 0; k <= last_k; ++k) {
       y_ranges[k] = dot_range(x, r0 + p * k, low);
-      for (std::uint64_t e = 0; e < p; ++e) z_ranges[e][k] = residue_range(y_ranges[k], e, p);
+      for (std::uint64_t e = 0; e < p; ++e) z_ranges[e][k] = residue_range(y_ranges[k], e, p, x.stride());
     }
     std::vector<DenseTRows> z;
-    for (std::uint64_t e = 0; e < p; ++e) z.emplace_back(z_ranges[e]);
+    for (std::uint64_t e = 0; e < p; ++e) z.emplace_back(z_ranges[e], x.stride());
     z_ranges.clear();
     // R^0 = 1: Y_k is x_(r0 + pk) itself.
     const bool unit = low.size() == 1 && low[0].coefficient == SparseTPoly{{0, 1}};
@@ -485,7 +525,7 @@ DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uin
         const TRange o = out[r0][e].range(i);
         if (!o.empty()) ranges[r0 + p * i].include({e + p * o.low, e + p * o.high});
       }
-  DenseTRows result(ranges);
+  DenseTRows result(ranges, x.stride());
   for (std::uint64_t r0 = 0; r0 < p && r0 < count; ++r0)
     for (std::uint64_t e = 0; e < p; ++e) {
       const DenseTRows& part = out[r0][e];
@@ -493,6 +533,17 @@ DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uin
       out[r0][e] = DenseTRows();
     }
   return result;
+}
+
+// The stride for the translates: q-1 where x_s has only T^e with e = s + kappa mod (q-1)
+// (one kappa, checked by the caller with `input`) and R only T^e w^t with e + t the same
+// mod q-1: then every Y_k, Z_e, E_r of every level is graded alike.
+std::uint64_t translates_stride(int q, const Grading& input, const SparsePolynomial& quotient) {
+  if (q <= 2) return 1;
+  const std::uint64_t g = static_cast<std::uint64_t>(q - 1);
+  Grading r(g);
+  for (const SparseTerm& t : quotient) r.terms(t.exponent, t.coefficient, -1);
+  return input.kept() && r.kept() ? g : 1;
 }
 
 TranslateContext translate_context(const HeckePrime& prime, const std::vector<SparseTPoly>& l) {
@@ -590,7 +641,10 @@ SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& pr
   method = translates_method(method, prime, values, terms);
   Sequence e;
   if (method == HeckeEvaluation::DenseSplit) {
-    DenseTRows dense(ranges);
+    Grading grading(static_cast<std::uint64_t>(std::max(q - 1, 1)));
+    for (std::uint64_t s = 0; s < x.size(); ++s)
+      if (x[s]) grading.terms(s, *x[s]);
+    DenseTRows dense(ranges, translates_stride(q, grading, context.quotient));
     ranges = std::vector<TRange>();
     for (std::uint64_t s = 0; s < x.size(); ++s)
       if (x[s]) set_row(dense, s, *x[s]);
@@ -622,17 +676,21 @@ SparsePolynomial translated_part(const Series& f, const HeckePrime& prime, const
   method = translates_method(method, prime, values, terms);
   if (method != HeckeEvaluation::DenseSplit) return translated_part(from_series(Series(begin, stop)), prime, l, m, last_out, method, jobs);
   std::vector<TRange> ranges(need + 1 - first);
-  for (const SeriesTerm* t = begin; t != stop; ++t)
+  Grading grading(static_cast<std::uint64_t>(std::max(q - 1, 1)));
+  for (const SeriesTerm* t = begin; t != stop; ++t) {
     ranges[t->power - first] = {t->coefficient.exponents.front(), t->coefficient.exponents.back()};
-  DenseTRows dense(ranges);
+    for (const std::uint32_t e : t->coefficient.exponents) grading.term(t->power - first, e);
+  }
+  TranslateContext context = translate_context(prime, l);
+  DenseTRows dense(ranges, translates_stride(q, grading, context.quotient));
   ranges = std::vector<TRange>();
+  const std::uint64_t stride = dense.stride();
   for (const SeriesTerm* t = begin; t != stop; ++t) {
     std::uint8_t* row = dense.row(t->power - first);
     const std::uint64_t low = t->coefficient.exponents.front();
     for (std::size_t i = 0; i < t->coefficient.exponents.size(); ++i)
-      row[t->coefficient.exponents[i] - low] = t->coefficient.coefficients[i];
+      row[(t->coefficient.exponents[i] - low) / stride] = t->coefficient.coefficients[i];
   }
-  TranslateContext context = translate_context(prime, l);
   return translates_result(translates_of_rows(dense, context, translates_first_j(q, m), last_out - first + 1, jobs),
                            prime, first);
 }

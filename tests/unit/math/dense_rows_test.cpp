@@ -81,26 +81,45 @@ TEST(DenseRows, DivisionAgreesWithTheSparseOne) {
   }
 }
 
+// With the stride g = q-1 of the forms as well: the row's exponents all = 1 mod g, its
+// residue parts then on the stride g themselves (q = 3, 4, 5).
 TEST(DenseRows, ResiduesSplitARowAndLiftItBack) {
-  for (const int p : {2, 3, 7}) {
-    SCOPED_TRACE("p=" + std::to_string(p));
+  struct Case { int p; std::uint64_t stride; };
+  for (const Case& c : {Case{2, 1}, Case{3, 1}, Case{7, 1}, Case{3, 2}, Case{2, 3}, Case{5, 4}}) {
+    const int p = c.p;
+    SCOPED_TRACE("p=" + std::to_string(p) + " stride " + std::to_string(c.stride));
     std::mt19937 random(p);
-    const SparseTPoly c = random_poly(random, p, 5, 90, 60);
-    const TRange range = vgen::range_of(c);
-    const DenseTRows whole = rows_of({c});
+    SparseTPoly row;
+    for (const auto& t : random_poly(random, p, 5, 190, 60))
+      if (t.exponent % c.stride == 1 % c.stride) row.push_back(t);
+    const TRange range = vgen::range_of(row);
+    DenseTRows whole(std::vector<TRange>{range}, c.stride);
+    vgen::set_row(whole, 0, row);
+    ASSERT_EQ(vgen::sparse_row(whole, 0), row);
     std::vector<DenseTRows> parts;
     for (int e = 0; e < p; ++e) {
-      parts.emplace_back(std::vector<TRange>{vgen::residue_range(range, e, p)});
+      parts.emplace_back(std::vector<TRange>{vgen::residue_range(range, e, p, c.stride)}, c.stride);
       vgen::gather_residue(whole.row(0), range, e, p, parts.back(), 0);
-      SparseTPoly expected;  // the terms T^(e + pF) of c as T^F
-      for (const auto& t : c)
+      SparseTPoly expected;  // the terms T^(e + pF) of the row as T^F
+      for (const auto& t : row)
         if (static_cast<int>(t.exponent % p) == e) expected.push_back({t.exponent / p, t.coefficient});
       EXPECT_EQ(vgen::sparse_row(parts.back(), 0), expected) << "residue " << e;
     }
-    DenseTRows back(std::vector<TRange>{range});
+    DenseTRows back(std::vector<TRange>{range}, c.stride);
     for (int e = 0; e < p; ++e) vgen::lift_residue(parts[e], 0, e, p, back.row(0), range);
-    EXPECT_EQ(vgen::sparse_row(back, 0), c);
+    EXPECT_EQ(vgen::sparse_row(back, 0), row);
   }
+}
+
+// A stride the terms do not keep is an error, not a wrong sum.
+TEST(DenseRows, ATermOffTheStrideIsRefused) {
+  EXPECT_THROW(DenseTRows(std::vector<TRange>{{1, 4}}, 2), std::logic_error);
+  DenseTRows rows(std::vector<TRange>{{1, 5}}, 2);
+  EXPECT_THROW(vgen::set_row(rows, 0, SparseTPoly{{2, 1}}), std::logic_error);
+  vgen::RowAccumulator sum(3);
+  sum.start({0, 8}, 2);
+  const std::uint8_t values[] = {1, 2};
+  EXPECT_THROW(sum.add(values, 1, 2, SparseTPoly{{0, 1}}), std::logic_error);
 }
 
 }  // namespace
