@@ -150,6 +150,30 @@ const std::uint8_t* RowAccumulator::take() {
   return reduced_.data();
 }
 
+SparseTPoly sparse_row_times(const DenseTRows& rows, std::size_t i, const SparseTPoly& c, int p) {
+  const std::size_t width = rows.width(i);
+  if (width == 0 || c.empty()) return {};
+  const std::uint64_t stride = rows.stride();
+  // The products of c's terms land on the stride only if those differ by multiples of it.
+  for (const TTerm& t : c) on_stride(t.exponent - c.front().exponent, stride);
+  const TRange range = rows.range(i);
+  const TRange product{range.low + c.front().exponent, range.high + c.back().exponent};
+  RowAccumulator sum(p);
+  sum.start(product, stride);
+  SparseTPoly shifted_c;  // c / T^(its lowest power): the accumulator places the rest
+  for (const TTerm& t : c) shifted_c.push_back({t.exponent - c.front().exponent, t.coefficient});
+  sum.add(rows.row(i), product.low, width, shifted_c);
+  const std::uint8_t* v = sum.take();
+  const std::size_t count = values_in(product, stride);
+  SparseTPoly result;
+  for (std::size_t k = 0; k < count; ++k)
+    if (v[k] != 0) {
+      if (product.low + stride * k > 0xffffffffu) throw std::overflow_error("T-exponent beyond 32 bits");
+      result.push_back({static_cast<std::uint32_t>(product.low + stride * k), v[k]});
+    }
+  return result;
+}
+
 TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p, std::uint64_t stride) {
   if (range.empty() || range.high < e) return {};
   std::uint64_t low = range.low <= e ? 0 : (range.low - e + p - 1) / p;

@@ -69,6 +69,10 @@ TRange range_of(const SparseTPoly& c);
 // Row i of rows as a sparse polynomial (its non-zero values).
 SparseTPoly sparse_row(const DenseTRows& rows, std::size_t i);
 
+// Row i times c, as a sparse polynomial: c's terms must keep the row's stride (a factor
+// of the grading, as P and its powers are where the stride was chosen).
+SparseTPoly sparse_row_times(const DenseTRows& rows, std::size_t i, const SparseTPoly& c, int p);
+
 // Writes c into row i, whose range must hold c's.
 void set_row(DenseTRows& rows, std::size_t i, const SparseTPoly& c);
 

@@ -266,10 +266,14 @@ bool dense_fit(int q, const Sequence& c) {
 // grading by which the dense rows take the stride q-1 (dense_rows.h).
 class Grading {
  public:
-  explicit Grading(std::uint64_t g) : g_(g) {}
-  // sign +1: e - n; -1: e + n.
+  explicit Grading(std::uint64_t g) : g_(g), mask_((g & (g - 1)) == 0 ? g - 1 : 0) {}
+  // sign +1: e - n; -1: e + n. For g a power of two (q = 3, 5, 9, ..) by a mask, as the
+  // forms' 48 million terms at S^19683 are checked.
   void term(std::uint64_t n, std::uint64_t e, int sign = 1) {
-    const std::uint64_t r = sign > 0 ? (e % g_ + g_ - n % g_) % g_ : (e + n) % g_;
+    const std::uint64_t r = g_ == 1        ? 0
+                            : mask_ != 0   ? (sign > 0 ? e - n : e + n) & mask_
+                            : sign > 0     ? (e % g_ + g_ - n % g_) % g_
+                                           : (e + n) % g_;
     if (!seen_) {
       class_ = r;
       seen_ = true;
@@ -284,7 +288,7 @@ class Grading {
   std::uint64_t class_of_terms() const { return class_; }
 
  private:
-  std::uint64_t g_;
+  std::uint64_t g_, mask_;
   std::uint64_t class_ = 0;
   bool seen_ = false, kept_ = true;
 };
@@ -326,8 +330,10 @@ SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime
     for (std::uint64_t s = 0; s < c.size(); ++s) set_row(rows, s, c[s]);
     rows = compose_dense(rows, top + 1, x, jobs);
     if (m > 0) rows = divide_rows(rows, series_power(reversal, m, p, top), top + 1, p);
+    const SparseTPoly factor = power(prime_polynomial(prime), static_cast<std::uint64_t>(weight), p);
     for (std::uint64_t n = 0; n < rows.size(); ++n)
-      if (SparseTPoly row = sparse_row(rows, n); !row.empty()) y.push_back({n, std::move(row)});
+      if (SparseTPoly row = sparse_row_times(rows, n, factor, p); !row.empty()) y.push_back({n + lead, std::move(row)});
+    return y;
   } else {
     y = method == HeckeEvaluation::Direct ? compose_horner(c, top + 1, x) : compose_split(c, top + 1, x, jobs);
     if (!y.empty()) y = divide_truncated(y, series_power(reversal, m, p, top), p, top);
@@ -568,6 +574,15 @@ HeckeEvaluation translates_method(HeckeEvaluation method, const HeckePrime& prim
   return method == HeckeEvaluation::DenseSplit && prime.q > 16 ? HeckeEvaluation::Split : method;
 }
 
+// P sum_r S^(first + r) E_r from the E_r in dense rows.
+SparsePolynomial translates_result(const DenseTRows& e, const HeckePrime& prime, std::uint64_t first) {
+  const SparseTPoly prime_poly = prime_polynomial(prime);
+  SparsePolynomial result;
+  for (std::uint64_t r = 0; r < e.size(); ++r)
+    if (SparseTPoly c = sparse_row_times(e, r, prime_poly, prime.p); !c.empty()) result.push_back({r + first, std::move(c)});
+  return result;
+}
+
 // P sum_r S^(first + r) E_r from the E_r.
 SparsePolynomial translates_result(const Sequence& e, const HeckePrime& prime, std::uint64_t first) {
   const SparseTPoly prime_poly = prime_polynomial(prime);
@@ -580,8 +595,8 @@ SparsePolynomial translates_result(const Sequence& e, const HeckePrime& prime, s
 }
 
 // The dense split from the input's rows (row s the coefficient of S^(first + s)).
-Sequence translates_of_rows(const DenseTRows& x, TranslateContext& context, std::uint64_t first_j, std::uint64_t count,
-                            unsigned jobs) {
+DenseTRows translates_of_rows(const DenseTRows& x, TranslateContext& context, std::uint64_t first_j, std::uint64_t count,
+                              unsigned jobs) {
   const std::uint64_t step = static_cast<std::uint64_t>(context.q - 1);
   // The foot: from kDenseDirectOutputs up by factors p while the powers of R stay small.
   context.powers.push_back(context.small[0]);
@@ -605,10 +620,7 @@ Sequence translates_of_rows(const DenseTRows& x, TranslateContext& context, std:
     if (!extend_to(next, true)) break;
     context.direct_outputs = next;
   }
-  const DenseTRows out = translates_dense(x, first_j, count, context, jobs);
-  Sequence e(count);
-  for (std::uint64_t r = 0; r < count; ++r) e[r] = sparse_row(out, r);
-  return e;
+  return translates_dense(x, first_j, count, context, jobs);
 }
 
 // The first power of the input the translates read (j_0 = -1 for m = 0), and the first j.
@@ -648,7 +660,7 @@ SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& pr
     ranges = std::vector<TRange>();
     for (std::uint64_t s = 0; s < x.size(); ++s)
       if (x[s]) set_row(dense, s, *x[s]);
-    e = translates_of_rows(dense, context, first_j, count, jobs);
+    return translates_result(translates_of_rows(dense, context, first_j, count, jobs), prime, first);
   } else {
     e = method == HeckeEvaluation::Split ? translates_split(x, first_j, count, context, jobs)
                                          : translates_direct(x, first_j, count, context);
@@ -685,12 +697,17 @@ SparsePolynomial translated_part(const Series& f, const HeckePrime& prime, const
   DenseTRows dense(ranges, translates_stride(q, grading, context.quotient));
   ranges = std::vector<TRange>();
   const std::uint64_t stride = dense.stride();
-  for (const SeriesTerm* t = begin; t != stop; ++t) {
-    std::uint8_t* row = dense.row(t->power - first);
-    const std::uint64_t low = t->coefficient.exponents.front();
-    for (std::size_t i = 0; i < t->coefficient.exponents.size(); ++i)
-      row[(t->coefficient.exponents[i] - low) / stride] = t->coefficient.coefficients[i];
-  }
+  const auto fill = [&](auto place) {
+    for (const SeriesTerm* t = begin; t != stop; ++t) {
+      std::uint8_t* row = dense.row(t->power - first);
+      const std::uint64_t low = t->coefficient.exponents.front();
+      for (std::size_t i = 0; i < t->coefficient.exponents.size(); ++i)
+        row[place(t->coefficient.exponents[i] - low)] = t->coefficient.coefficients[i];
+    }
+  };
+  // The grading checked above puts every term on the stride.
+  if (stride == 2) fill([](std::uint64_t offset) { return offset >> 1; });
+  else fill([stride](std::uint64_t offset) { return offset / stride; });
   return translates_result(translates_of_rows(dense, context, translates_first_j(q, m), last_out - first + 1, jobs),
                            prime, first);
 }
