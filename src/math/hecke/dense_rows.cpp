@@ -181,8 +181,9 @@ TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p, std:
   if (stride > 1) {
     // F with e + pF = range.low mod g: F = (range.low - e) / p mod g.
     const std::uint64_t target = (range.low % stride + stride - e % stride) % stride;
-    std::uint64_t f = 0;
-    while ((p % stride) * f % stride != target) ++f;
+    std::uint64_t f = target;  // p = 1 mod g (q = p: g = p - 1), else p^-1 target by search
+    if (p % stride != 1)
+      for (f = 0; (p % stride) * f % stride != target;) ++f;
     low += (f + stride - low % stride) % stride;
     if (high < f) return {};
     high -= (high % stride + stride - f) % stride;
