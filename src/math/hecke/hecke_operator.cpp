@@ -140,18 +140,37 @@ SparsePolynomial compose_horner(const Sequence& c, std::uint64_t count, const Di
 // sigma(X^s')(S^p), so with c_(s0+ps') = sum_e T^e sigma(z_(e,s')),
 //   Y = sum_s0 S^(s0 Q) W_s0(S^p) / F_P^((q-1)s0),  W_s0 = sum_e T^e sigma(Y(z_e)):
 // p^2 compositions of a p-th of the length and of the T-degrees, and p sparse divisions.
+// One of the p^2 compositions of a split level: residue s0 of the power, residue e of the
+// T-exponents, its input z and its result, in the sparse or the dense layout.
+template <typename Input, typename Output>
+struct ComposePiece {
+  std::uint64_t s0, e, next_count;
+  Input z;
+  Output out;
+};
+
+// The residues s0 of a split level of the composition modulo S^count: the length of their
+// compositions (powers of S) and their number of inputs (the s' with s' Q below it).
+struct ComposeResidue {
+  std::uint64_t s0, next_count, terms;
+};
+
+std::vector<ComposeResidue> compose_residues(std::uint64_t count, const DilateContext& x) {
+  const std::uint64_t p = static_cast<std::uint64_t>(x.p);
+  std::vector<ComposeResidue> residues;
+  for (std::uint64_t s0 = 0; s0 < p && s0 * x.norm < count; ++s0) {
+    const std::uint64_t next_count = (count - s0 * x.norm + p - 1) / p;
+    residues.push_back({s0, next_count, (next_count - 1) / x.norm + 1});
+  }
+  return residues;
+}
+
 SparsePolynomial compose_split(const Sequence& c, std::uint64_t count, const DilateContext& x, unsigned jobs) {
   if (count <= kHornerPowers) return compose_horner(c, count, x);
   const std::uint64_t p = static_cast<std::uint64_t>(x.p);
-  struct Piece {
-    std::uint64_t s0, e, next_count;
-    Sequence z;
-    SparsePolynomial out;
-  };
+  using Piece = ComposePiece<Sequence, SparsePolynomial>;
   std::vector<Piece> pieces;
-  for (std::uint64_t s0 = 0; s0 < p && s0 * x.norm < count; ++s0) {
-    const std::uint64_t next_count = (count - s0 * x.norm + p - 1) / p;
-    const std::uint64_t terms = (next_count - 1) / x.norm + 1;  // s' with s' Q < next_count
+  for (const auto& [s0, next_count, terms] : compose_residues(count, x)) {
     std::vector<Sequence> z(p, Sequence(terms));
     for (std::uint64_t k = 0; k < terms; ++k) split_by_residue(entry(c, s0 + p * k), x.p, z, k);
     for (std::uint64_t e = 0; e < p; ++e) pieces.push_back({s0, e, next_count, std::move(z[e]), {}});
@@ -202,14 +221,9 @@ DenseTRows compose_dense_horner(const DenseTRows& c, std::uint64_t count, const 
 DenseTRows compose_dense(const DenseTRows& c, std::uint64_t count, const DilateContext& x, unsigned jobs) {
   if (count <= kHornerPowers) return compose_dense_horner(c, count, x);
   const std::uint64_t p = static_cast<std::uint64_t>(x.p);
-  struct Piece {
-    std::uint64_t s0, e, next_count;
-    DenseTRows z, out;
-  };
+  using Piece = ComposePiece<DenseTRows, DenseTRows>;
   std::vector<Piece> pieces;
-  for (std::uint64_t s0 = 0; s0 < p && s0 * x.norm < count; ++s0) {
-    const std::uint64_t next_count = (count - s0 * x.norm + p - 1) / p;
-    const std::uint64_t terms = (next_count - 1) / x.norm + 1;  // s' with s' Q < next_count
+  for (const auto& [s0, next_count, terms] : compose_residues(count, x)) {
     for (std::uint64_t e = 0; e < p; ++e) {
       std::vector<TRange> ranges(terms);
       for (std::uint64_t k = 0; k < terms && s0 + p * k < c.size(); ++k)
