@@ -442,6 +442,20 @@ TEST_F(HeckeCommand, OutOfMemoryIsAMessageAndLeavesNoFile) {
   EXPECT_FALSE(folder_->read("big").has_value());
 }
 
+// A file whose image does not fit a real address-space limit (ulimit -v 64000: the input's
+// 25 MB, its rows and the threads' stacks): one message, exit code 1, no file left.
+TEST_F(HeckeCommand, AFileBeyondTheMemoryIsAMessageAndLeavesNoFile) {
+  if (!test_run::address_space_limits_apply()) GTEST_SKIP() << "address space limits do not apply under ASan";
+  const Outcome made = run_generator({"series", "h", "-q", "3", "--to", "6561", "-o", "h6561"}, *folder_);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Outcome run = run_generator({"hecke", "-P", "T", "h6561", "-o", "big_image"}, *folder_, 64000ull << 10);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("velkor-gen: ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(folder_->read("big_image").has_value());
+  EXPECT_FALSE(folder_->read("big_image.meta.json").has_value());
+}
+
 TEST_F(HeckeCommand, MatrixOfTheEmptySpace) {
   const Outcome run = run_generator({"hecke-matrix", "-q", "3", "-k", "7", "-m", "1", "-P", "T"}, *folder_);
   EXPECT_EQ(run.status, 0) << run.err;
