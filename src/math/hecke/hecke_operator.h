@@ -52,12 +52,13 @@ std::optional<std::uint64_t> hecke_output_reach(int q, int degree, int m, std::u
 // (their terms grow like j^(log_p C(p-1+d, d))). Split: both by splitting a power index by its
 // residue mod p, which turns a p-th power into a Frobenius twist (T -> T^p, S -> S^p):
 // p^2 problems of a p-th of the length and of the T-degrees per level, down to a few powers
-// done directly, so about N log N products. Automatic: split, except the translates for
+// done directly, so about N log N products. DenseSplit: the same split of both parts in rows
+// of bytes, one per power of T between a coefficient's lowest and highest term, with the
+// stride q-1 where the series keep the forms' grading (math/hecke/dense_rows.h); for q <= 16
+// (Split beyond). Automatic: DenseSplit for each part whose input rows are not mostly gaps
+// (at most 16 bytes of T-range a term, as every form); else Split, except the translates for
 // P = T, whose R^j = (T + w)^j has monomial coefficients and which stay direct (measured in
-// bench/hecke_timing, see docs/guide/performance.md). DenseSplit: the split of the translates
-// in rows of bytes, one per power of T between a coefficient's lowest and highest term
-// (math/hecke/dense_rows.h), for q <= 16 (Split beyond). Automatic takes it for the
-// translates when the input's rows are not mostly gaps (at most 16 bytes a term).
+// bench/hecke_timing and bench/hecke-high-precision, see docs/guide/performance.md).
 enum class HeckeEvaluation { Automatic, Direct, Split, DenseSplit };
 
 // G with T_P(u^m F) = u^m G, exactly through S^last_out, for f of weight `weight`. F must be
