@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <tuple>
 
 #include "math/forms/form_computation.h"
 #include "math/hecke/hecke_operator.h"
@@ -480,6 +481,161 @@ const XPoly& primitive_block(BlockContext& x, const Level& a, const Level& d) {
 
 }  // namespace
 
+namespace {
+
+// A polynomial in X and Y over F_p[T]: the coefficient of X^m Y^n at m (ny + 1) + n.
+struct XYPoly {
+  std::size_t nx = 0, ny = 0;  // the degrees it has room for
+  std::vector<Poly> c;
+  XYPoly(std::size_t x, std::size_t y, mp_limb_t p) : nx(x), ny(y), c((x + 1) * (y + 1), Poly(p)) {}
+  Poly& at(std::size_t m, std::size_t n) { return c[m * (ny + 1) + n]; }
+  const Poly& at(std::size_t m, std::size_t n) const { return c[m * (ny + 1) + n]; }
+};
+
+slong top_degree(const XYPoly& a) {
+  slong d = -1;
+  for (const Poly& x : a.c) d = std::max(d, x.degree());
+  return d;
+}
+
+// a b by Kronecker substitution: X^m Y^n T^t at (m (ny + 1) + n) D + t.
+XYPoly times(const XYPoly& a, const XYPoly& b, mp_limb_t p) {
+  XYPoly r(a.nx + b.nx, a.ny + b.ny, p);
+  const slong da = top_degree(a), db = top_degree(b);
+  if (da < 0 || db < 0) return r;
+  const slong d = da + db + 1;
+  const auto pack = [&](const XYPoly& f) {
+    Poly packed(p);
+    const slong size = static_cast<slong>(r.c.size()) * d;
+    nmod_poly_fit_length(packed.get(), size);
+    std::fill(packed.get()->coeffs, packed.get()->coeffs + size, mp_limb_t{0});
+    for (std::size_t m = 0; m <= f.nx; ++m)
+      for (std::size_t n = 0; n <= f.ny; ++n) {
+        const nmod_poly_struct* x = f.at(m, n).get();
+        std::copy(x->coeffs, x->coeffs + x->length, packed.get()->coeffs + static_cast<slong>(m * (r.ny + 1) + n) * d);
+      }
+    packed.get()->length = size;
+    _nmod_poly_normalise(packed.get());
+    return packed;
+  };
+  const Poly x = pack(a), y = pack(b);
+  Poly product(p);
+  nmod_poly_mul(product.get(), x.get(), y.get());
+  const slong top = product.get()->length;
+  for (std::size_t k = 0; k < r.c.size() && static_cast<slong>(k) * d < top; ++k) {
+    const slong from = static_cast<slong>(k) * d, count = std::min(d, top - from);
+    nmod_poly_struct* c = r.c[k].get();
+    nmod_poly_fit_length(c, count);
+    std::copy(product.get()->coeffs + from, product.get()->coeffs + from + count, c->coeffs);
+    c->length = count;
+    _nmod_poly_normalise(c);
+  }
+  return r;
+}
+
+// a + sign b.
+XYPoly plus(const XYPoly& a, const XYPoly& b, bool subtract, mp_limb_t p) {
+  XYPoly r(std::max(a.nx, b.nx), std::max(a.ny, b.ny), p);
+  for (std::size_t m = 0; m <= a.nx; ++m)
+    for (std::size_t n = 0; n <= a.ny; ++n) r.at(m, n) = a.at(m, n);
+  for (std::size_t m = 0; m <= b.nx; ++m)
+    for (std::size_t n = 0; n <= b.ny; ++n) {
+      nmod_poly_struct* x = r.at(m, n).get();
+      if (subtract) nmod_poly_sub(x, x, b.at(m, n).get());
+      else nmod_poly_add(x, x, b.at(m, n).get());
+    }
+  return r;
+}
+
+// a^q, q a power of p: the coefficients lie in F_p, so c(T)^q = c(T^q).
+XYPoly frobenius(const XYPoly& a, std::size_t q, mp_limb_t p) {
+  XYPoly r(a.nx * q, a.ny * q, p);
+  for (std::size_t m = 0; m <= a.nx; ++m)
+    for (std::size_t n = 0; n <= a.ny; ++n) nmod_poly_inflate(r.at(m * q, n * q).get(), a.at(m, n).get(), q);
+  return r;
+}
+
+// sum of c X^m Y^n over the given terms.
+XYPoly xy_poly(std::initializer_list<std::tuple<std::size_t, std::size_t, Poly>> terms, mp_limb_t p) {
+  std::size_t nx = 0, ny = 0;
+  for (const auto& [m, n, c] : terms) nx = std::max(nx, m), ny = std::max(ny, n);
+  XYPoly r(nx, ny, p);
+  for (const auto& [m, n, c] : terms) nmod_poly_add(r.at(m, n).get(), r.at(m, n).get(), c.get());
+  return r;
+}
+
+Poly t_power(std::uint64_t e, mp_limb_t p, mp_limb_t coefficient = 1) {
+  Poly r(p);
+  nmod_poly_set_coeff_ui(r.get(), static_cast<slong>(e), coefficient);
+  return r;
+}
+
+// Phi_T from the T-isogenies of a Drinfeld module of rank 2. For phi_T = T + tau + D tau^2
+// (g = 1, so j = 1/D), the kernels of the q + 1 isogenies tau - y are the y with
+// f(y) = y^(q+1) + j y + j T = 0, and the isogenous module is
+// psi_T = T + g' tau + D^q tau^2, g' = (T - T^q + y) / y^q, so that with t0 = T - T^q
+//   j' = g'^(q+1) / D^q = j^q (t0 + y)^(q+1) / y^(q(q+1)).
+// Modulo f, y^(q(q+1)) = (-j)^q (y^q + T^q) and (t0 + y)^(q+1) = (t0^q + y^q)(t0 + y), so
+// X - j' = -j^q g(y) / y^(q(q+1)) with g = c y^q + d y + e, c = X + t0, d = t0^q - j,
+// e = t0^(q+1) + X T^q - j T (g reduced by f). At a root of f, y^q = -j - j T / y, so
+// y g(y) = d y^2 + (e - j c) y - j T c =: d (y - r1)(y - r2), and as prod y = (-1)^(q+1) j T,
+//   Phi_T(X, j) = prod (X - j') = d^(q+1) f(r1) f(r2) / (j T^(q^2+q+1)).
+// With s = d (r1 + r2) = j c - e, r = d r1 r2 = -j T c and L_n = d^n (r1^n + r2^n)
+// (L_0 = 2, L_1 = s, L_n = s L_(n-1) - r d L_(n-2)), r1^q + r2^q = (r1 + r2)^q gives
+//   d^(q+1) f(r1) f(r2) = r^(q+1) + j r s^q + j T L_(q+1) + j^2 d^q (r + T s + T^2 d).
+// Only products in F_p[T][X, Y]; the two divisions are exact and checked.
+ModularPolynomial phi_t_from_isogenies(int q, int p) {
+  const mp_limb_t pp = static_cast<mp_limb_t>(p), minus = pp - 1;
+  const std::size_t qq = static_cast<std::size_t>(q);
+  const auto constant = [&](mp_limb_t c) { return t_power(0, pp, c); };
+  Poly t0 = t_power(1, pp);
+  nmod_poly_sub(t0.get(), t0.get(), t_power(qq, pp).get());
+  Poly t0_q(pp), t0_q1(pp);
+  nmod_poly_inflate(t0_q.get(), t0.get(), qq);
+  nmod_poly_mul(t0_q1.get(), t0_q.get(), t0.get());
+  Poly minus_t0_q1(pp), minus_t(pp), minus_tq(pp), minus_t_t0(pp);
+  nmod_poly_neg(minus_t0_q1.get(), t0_q1.get());
+  nmod_poly_neg(minus_t.get(), t_power(1, pp).get());
+  nmod_poly_neg(minus_tq.get(), t_power(qq, pp).get());
+  nmod_poly_mul(minus_t_t0.get(), minus_t.get(), t0.get());
+  // j is Y.
+  const XYPoly s = xy_poly({{1, 1, constant(1)}, {0, 1, t0}, {0, 0, minus_t0_q1}, {1, 0, minus_tq}, {0, 1, t_power(1, pp)}}, pp);
+  const XYPoly r = xy_poly({{1, 1, minus_t}, {0, 1, minus_t_t0}}, pp);
+  const XYPoly d = xy_poly({{0, 0, t0_q}, {0, 1, constant(minus)}}, pp);
+  const XYPoly j = xy_poly({{0, 1, constant(1)}}, pp), jt = xy_poly({{0, 1, t_power(1, pp)}}, pp);
+  const XYPoly rd = times(r, d, pp);
+  XYPoly before = xy_poly({{0, 0, constant(2 % pp)}}, pp), now = s;
+  for (std::size_t n = 2; n <= qq + 1; ++n) {
+    XYPoly next = plus(times(s, now, pp), times(rd, before, pp), true, pp);
+    before = std::move(now);
+    now = std::move(next);
+  }
+  const XYPoly t = xy_poly({{0, 0, t_power(1, pp)}}, pp), t2 = xy_poly({{0, 0, t_power(2, pp)}}, pp);
+  const XYPoly inner = plus(plus(r, times(t, s, pp), false, pp), times(t2, d, pp), false, pp);
+  XYPoly num = times(frobenius(r, qq, pp), r, pp);
+  num = plus(num, times(times(j, r, pp), frobenius(s, qq, pp), pp), false, pp);
+  num = plus(num, times(jt, now, pp), false, pp);
+  num = plus(num, times(frobenius(d, qq, pp), times(times(j, j, pp), inner, pp), pp), false, pp);
+  const std::size_t psi = qq + 1, shift = qq * qq + qq + 1;
+  ModularPolynomial phi;
+  phi.q = q, phi.p = p, phi.level = {0, 1}, phi.psi = psi;
+  phi.a.assign(psi + 1, std::vector<SparseTPoly>(psi + 1));
+  for (std::size_t m = 0; m <= num.nx; ++m)
+    for (std::size_t n = 0; n <= num.ny; ++n) {
+      const Poly& c = num.at(m, n);
+      if (c.zero()) continue;
+      if (n == 0 || m > psi || n - 1 > psi) throw std::logic_error("Phi_T from the isogenies has a term out of place");
+      for (slong e = 0; e < static_cast<slong>(shift); ++e)
+        if (nmod_poly_get_coeff_ui(c.get(), e) != 0) throw std::logic_error("Phi_T from the isogenies is not divisible by T^(q^2+q+1)");
+      Poly quotient(pp);
+      nmod_poly_shift_right(quotient.get(), c.get(), static_cast<slong>(shift));
+      phi.a[m][n - 1] = to_sparse(quotient);
+    }
+  return phi;
+}
+
+}  // namespace
+
 std::uint64_t level_psi(int q, const std::vector<std::uint8_t>& level) {
   const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
   std::uint64_t psi = 1;
@@ -527,6 +683,24 @@ std::optional<std::string> level_problem(int q, const std::vector<std::uint8_t>&
 }
 
 ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& level, unsigned jobs) {
+  if (auto why = level_problem(q, level)) throw ModularLevelError(*why);
+  if (level.size() != 2) return modular_polynomial_from_expansions(q, level, jobs);
+  // N = T + c: the automorphism T -> T + c of A carries the T-isogenies to the N-isogenies
+  // and fixes j, so Phi_N(X, Y)(T) = Phi_T(X, Y)(T + c).
+  ModularPolynomial phi = phi_t_from_isogenies(q, prime_power_characteristic(static_cast<std::uint64_t>(q)));
+  phi.level = level;
+  if (level[0] != 0)
+    for (auto& row : phi.a)
+      for (SparseTPoly& c : row) {
+        if (c.empty()) continue;
+        Poly x = from_sparse(c, phi.p);
+        nmod_poly_taylor_shift(x.get(), x.get(), level[0]);
+        c = to_sparse(x);
+      }
+  return phi;
+}
+
+ModularPolynomial modular_polynomial_from_expansions(int q, const std::vector<std::uint8_t>& level, unsigned jobs) {
   if (auto why = level_problem(q, level)) throw ModularLevelError(*why);
   const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
   const Arithmetic ar{static_cast<mp_limb_t>(p)};

@@ -78,8 +78,14 @@ std::uint64_t height_bound(int q, const std::vector<std::uint8_t>& level);
 // F_q (else Phi_N's blocks need coefficients outside F_p), |N| <= most_level_norm.
 std::optional<std::string> level_problem(int q, const std::vector<std::uint8_t>& level);
 
-// Phi_N exactly. Throws ModularLevelError for a level level_problem refuses.
+// Phi_N exactly. Throws ModularLevelError for a level level_problem refuses. For N of
+// degree 1 from the T-isogenies of Drinfeld modules of rank 2 in closed form (a few
+// products in F_p[T][X, Y]), else from the expansions as above.
 ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& level, unsigned jobs = 1);
+
+// Phi_N from the expansions for every N, degree 1 included: the route above.
+ModularPolynomial modular_polynomial_from_expansions(int q, const std::vector<std::uint8_t>& level,
+                                                     unsigned jobs = 1);
 
 // One check that ran, for the record of what was proven.
 struct ModularCheck {
