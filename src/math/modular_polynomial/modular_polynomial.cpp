@@ -498,11 +498,35 @@ slong top_degree(const XYPoly& a) {
   return d;
 }
 
-// a b by Kronecker substitution: X^m Y^n T^t at (m (ny + 1) + n) D + t.
+std::size_t terms(const XYPoly& a) {
+  return static_cast<std::size_t>(std::count_if(a.c.begin(), a.c.end(), [](const Poly& x) { return !x.zero(); }));
+}
+
+// a b: term by term when a factor has few terms or fills less than half of its rectangle
+// (a Frobenius image has only powers of X^q, Y^q), else by Kronecker substitution,
+// X^m Y^n T^t at (m (ny + 1) + n) D + t. Packing a factor of few terms at the stride of
+// the other's T-degree would make it as long as the other.
 XYPoly times(const XYPoly& a, const XYPoly& b, mp_limb_t p) {
   XYPoly r(a.nx + b.nx, a.ny + b.ny, p);
   const slong da = top_degree(a), db = top_degree(b);
   if (da < 0 || db < 0) return r;
+  const bool a_sparser = terms(a) * b.c.size() <= terms(b) * a.c.size();
+  const XYPoly& sparse = a_sparser ? a : b;
+  const XYPoly& other = a_sparser ? b : a;
+  if (terms(sparse) <= 8 || 2 * terms(sparse) < sparse.c.size()) {
+    Poly t(p);
+    for (std::size_t m = 0; m <= sparse.nx; ++m)
+      for (std::size_t n = 0; n <= sparse.ny; ++n) {
+        if (sparse.at(m, n).zero()) continue;
+        for (std::size_t i = 0; i <= other.nx; ++i)
+          for (std::size_t k = 0; k <= other.ny; ++k) {
+            if (other.at(i, k).zero()) continue;
+            nmod_poly_mul(t.get(), sparse.at(m, n).get(), other.at(i, k).get());
+            nmod_poly_add(r.at(m + i, n + k).get(), r.at(m + i, n + k).get(), t.get());
+          }
+      }
+    return r;
+  }
   const slong d = da + db + 1;
   const auto pack = [&](const XYPoly& f) {
     Poly packed(p);
@@ -581,7 +605,8 @@ Poly t_power(std::uint64_t e, mp_limb_t p, mp_limb_t coefficient = 1) {
 // y g(y) = d y^2 + (e - j c) y - j T c =: d (y - r1)(y - r2), and as prod y = (-1)^(q+1) j T,
 //   Phi_T(X, j) = prod (X - j') = d^(q+1) f(r1) f(r2) / (j T^(q^2+q+1)).
 // With s = d (r1 + r2) = j c - e, r = d r1 r2 = -j T c and L_n = d^n (r1^n + r2^n)
-// (L_0 = 2, L_1 = s, L_n = s L_(n-1) - r d L_(n-2)), r1^q + r2^q = (r1 + r2)^q gives
+// (L_0 = 2, L_1 = s, L_n = s L_(n-1) - r d L_(n-2); for odd p in closed form below),
+// r1^q + r2^q = (r1 + r2)^q gives
 //   d^(q+1) f(r1) f(r2) = r^(q+1) + j r s^q + j T L_(q+1) + j^2 d^q (r + T s + T^2 d).
 // Only products in F_p[T][X, Y]; the two divisions are exact and checked.
 ModularPolynomial phi_t_from_isogenies(int q, int p) {
@@ -604,11 +629,30 @@ ModularPolynomial phi_t_from_isogenies(int q, int p) {
   const XYPoly d = xy_poly({{0, 0, t0_q}, {0, 1, constant(minus)}}, pp);
   const XYPoly j = xy_poly({{0, 1, constant(1)}}, pp), jt = xy_poly({{0, 1, t_power(1, pp)}}, pp);
   const XYPoly rd = times(r, d, pp);
-  XYPoly before = xy_poly({{0, 0, constant(2 % pp)}}, pp), now = s;
-  for (std::size_t n = 2; n <= qq + 1; ++n) {
-    XYPoly next = plus(times(s, now, pp), times(rd, before, pp), true, pp);
-    before = std::move(now);
-    now = std::move(next);
+  XYPoly now(0, 0, pp);  // L_(q+1)
+  if (p == 2) {
+    XYPoly before = xy_poly({{0, 0, constant(0)}}, pp);
+    now = s;
+    for (std::size_t n = 2; n <= qq + 1; ++n) {
+      XYPoly next = plus(times(s, now, pp), times(rd, before, pp), true, pp);
+      before = std::move(now);
+      now = std::move(next);
+    }
+  } else {
+    // r1, r2 = (sigma +- delta) / 2 with delta^q = delta Delta^((q-1)/2) and 2^q = 2 give
+    // r1^(q+1) + r2^(q+1) = (sigma^(q+1) + Delta^((q+1)/2)) / 2, and d^2 Delta = s^2 - 4 r d:
+    // L_(q+1) = (s^(q+1) + (s^2 - 4 r d)^((q+1)/2)) / 2, by squaring, not q steps.
+    const XYPoly four_rd = times(xy_poly({{0, 0, constant(4 % pp)}}, pp), rd, pp);
+    const XYPoly delta = plus(times(s, s, pp), four_rd, true, pp);
+    XYPoly power = xy_poly({{0, 0, constant(1)}}, pp);
+    const std::size_t e = (qq + 1) / 2;
+    for (std::size_t bit = std::size_t{1} << 20; bit > 0; bit >>= 1) {
+      if (power.nx > 0 || power.ny > 0) power = times(power, power, pp);
+      if (e & bit) power = power.nx == 0 && power.ny == 0 ? delta : times(power, delta, pp);
+    }
+    now = plus(times(frobenius(s, qq, pp), s, pp), power, false, pp);
+    const mp_limb_t half = n_invmod(2, pp);
+    for (Poly& c : now.c) nmod_poly_scalar_mul_nmod(c.get(), c.get(), half);
   }
   const XYPoly t = xy_poly({{0, 0, t_power(1, pp)}}, pp), t2 = xy_poly({{0, 0, t_power(2, pp)}}, pp);
   const XYPoly inner = plus(plus(r, times(t, s, pp), false, pp), times(t2, d, pp), false, pp);
