@@ -178,34 +178,50 @@ TSeries from_sparse_series(const SparsePolynomial& f, std::size_t length, const 
   return result;
 }
 
-// The characteristic polynomial det(X I - A) = sum_i c_i X^(n-i) by Berkowitz's
-// division-free algorithm: c_0 = 1, then c_1 .. c_n.
+// The characteristic polynomial det(X I - A) = sum_i c_i X^(n-i) (c_0 = 1) of the matrix
+// A of multiplication by w on 1, s, ..., s^(n-1), from the Krylov vectors v_k = A^k e_0,
+// the coordinates of w^k: with W = (v_0 .. v_(n-1)), W x = v_n gives
+// w^n = sum_i x_i w^i, so c_(n-i) = -x_i. As w = -s (1 + O(s)) and s^n lies in S B, W is
+// lower triangular modulo S with the diagonal (-1)^k: every pivot of the elimination stays
+// a unit of F_p[T][[S]] (the rows above keep zeros modulo S right of the diagonal), so the
+// division-free exactness of truncated series carries over; about 4 n^3 / 3 products where
+// Berkowitz's algorithm takes n^4 / 4, and no product of more than two matrix entries.
 std::vector<TSeries> characteristic_coefficients(const std::vector<std::vector<TSeries>>& a, std::size_t length,
                                                 const Arithmetic& ar) {
   const std::size_t n = a.size();
-  TSeries one = zeros(length, ar.p);
-  nmod_poly_set_coeff_ui(one[0].get(), 0, 1);
-  std::vector<TSeries> c = {one, negated(a[0][0])};
-  for (std::size_t r = 1; r < n; ++r) {
-    // The Toeplitz column 1, -a_rr, -R C, -R A_r C, ..., -R A_r^(r-1) C.
-    std::vector<TSeries> toeplitz = {one, negated(a[r][r])};
-    std::vector<TSeries> x(r);
-    for (std::size_t i = 0; i < r; ++i) x[i] = a[i][r];
-    for (std::size_t k = 0; k < r; ++k) {
-      TSeries dot = zeros(length, ar.p);
-      for (std::size_t i = 0; i < r; ++i) add_to(dot, multiply(a[r][i], x[i], length, ar));
-      toeplitz.push_back(negated(dot));
-      if (k + 1 == r) break;
-      std::vector<TSeries> next(r, zeros(length, ar.p));
-      for (std::size_t i = 0; i < r; ++i)
-        for (std::size_t j = 0; j < r; ++j) add_to(next[i], multiply(a[i][j], x[j], length, ar));
-      x = std::move(next);
-    }
-    std::vector<TSeries> next_c(r + 2, zeros(length, ar.p));
-    for (std::size_t i = 0; i < r + 2; ++i)
-      for (std::size_t j = 0; j <= std::min(i, r); ++j) add_to(next_c[i], multiply(toeplitz[i - j], c[j], length, ar));
-    c = std::move(next_c);
+  // m[i] = (row i of W | v_n[i]), built column by column.
+  std::vector<std::vector<TSeries>> m(n, std::vector<TSeries>(n + 1));
+  std::vector<TSeries> v(n, zeros(length, ar.p));
+  nmod_poly_set_coeff_ui(v[0][0].get(), 0, 1);
+  for (std::size_t k = 0; k <= n; ++k) {
+    for (std::size_t i = 0; i < n; ++i) m[i][k] = v[i];
+    if (k == n) break;
+    std::vector<TSeries> next(n, zeros(length, ar.p));
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        if (top_degree(v[j]) >= 0) add_to(next[i], multiply(a[i][j], v[j], length, ar));
+    v = std::move(next);
   }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (m[k][k][0].degree() != 0) throw std::logic_error("a pivot of the Krylov matrix is not a unit");
+    const TSeries pivot = inverse(m[k][k], length, ar);
+    for (std::size_t col = k + 1; col <= n; ++col) m[k][col] = multiply(m[k][col], pivot, length, ar);
+    for (std::size_t i = k + 1; i < n; ++i) {
+      if (top_degree(m[i][k]) < 0) continue;
+      for (std::size_t col = k + 1; col <= n; ++col)
+        if (top_degree(m[k][col]) >= 0) subtract_from(m[i][col], multiply(m[i][k], m[k][col], length, ar));
+    }
+  }
+  std::vector<TSeries> x(n);
+  for (std::size_t k = n; k-- > 0;) {
+    x[k] = m[k][n];
+    for (std::size_t col = k + 1; col < n; ++col)
+      if (top_degree(m[k][col]) >= 0) subtract_from(x[k], multiply(m[k][col], x[col], length, ar));
+  }
+  std::vector<TSeries> c(n + 1);
+  c[0] = zeros(length, ar.p);
+  nmod_poly_set_coeff_ui(c[0][0].get(), 0, 1);
+  for (std::size_t i = 0; i < n; ++i) c[n - i] = negated(x[i]);
   return c;
 }
 
