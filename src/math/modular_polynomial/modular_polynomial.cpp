@@ -86,23 +86,34 @@ void reduce(Poly& c, const Arithmetic& ar) {
   if (ar.modulus && c.degree() >= ar.modulus->degree()) nmod_poly_rem(c.get(), c.get(), ar.modulus->get());
 }
 
-// a b truncated to `length` terms, by Kronecker substitution S = T^D.
+// a b truncated to `length` terms, by Kronecker substitution S = T^D. D need only exceed
+// the T-degree of each term S^k, k < length, of the product, deg a_i + deg b_j over
+// i + j = k: the T-degrees grow with the power of S, so that is about half of the sum of
+// the largest degrees, and the packed product half as long.
 TSeries multiply(const TSeries& a, const TSeries& b, std::size_t length, const Arithmetic& ar) {
   TSeries result = zeros(length, ar.p);
-  const slong da = top_degree(a), db = top_degree(b);
-  if (da < 0 || db < 0) return result;
-  const slong d = da + db + 1;
+  const std::size_t la = std::min(a.size(), length), lb = std::min(b.size(), length);
+  slong d = 0;
+  for (std::size_t i = 0; i < la; ++i) {
+    const slong di = a[i].degree();
+    if (di < 0) continue;
+    for (std::size_t j = 0; j < lb && i + j < length; ++j) d = std::max(d, di + b[j].degree() + 1);
+  }
+  if (d == 0) return result;
   // The coefficient arrays are copied directly: packing and unpacking term by term cost
   // as much as the product itself.
   const auto pack = [&](const TSeries& f, std::size_t terms) {
     Poly packed(ar.p);
     const std::size_t used = std::min(terms, f.size());
-    const slong size = static_cast<slong>(used) * d;
+    // A term of high T-degree may reach into the next ones' places: added, not copied.
+    slong size = 0;
+    for (std::size_t k = 0; k < used; ++k) size = std::max(size, static_cast<slong>(k) * d + f[k].get()->length);
     nmod_poly_fit_length(packed.get(), size);
     mp_ptr to = packed.get()->coeffs;
     std::fill(to, to + size, mp_limb_t{0});
     for (std::size_t k = 0; k < used; ++k)
-      std::copy(f[k].get()->coeffs, f[k].get()->coeffs + f[k].get()->length, to + static_cast<slong>(k) * d);
+      _nmod_vec_add(to + static_cast<slong>(k) * d, to + static_cast<slong>(k) * d, f[k].get()->coeffs,
+                    f[k].get()->length, f[k].get()->mod);
     packed.get()->length = size;
     _nmod_poly_normalise(packed.get());
     return packed;
