@@ -55,6 +55,25 @@ TEST(ModularPolynomial, HeightOfPhiTIsQSquaredTimesQPlusOne) {
   }
 }
 
+// N of degree 1 comes in closed form from the isogenies of Drinfeld modules, sharing nothing
+// with the expansions but the normalisation of j: both routes give the same polynomial,
+// for p = 2 (the recurrence) and odd p (the squaring), q prime and not, N = T and the
+// shifts N = T + c (Phi_N(T) = Phi_T(T + c)).
+TEST(ModularPolynomial, ClosedFormOfDegreeOneAgreesWithTheExpansions) {
+  const struct {
+    int q;
+    std::vector<std::uint8_t> level;
+  } cases[] = {{2, {0, 1}}, {2, {1, 1}}, {3, {0, 1}}, {3, {2, 1}}, {4, {1, 1}}, {5, {3, 1}},
+               {7, {0, 1}}, {8, {1, 1}}, {9, {0, 1}}, {9, {2, 1}}};
+  for (const auto& c : cases) {
+    const ModularPolynomial closed = vgen::modular_polynomial(c.q, c.level);
+    const ModularPolynomial expanded = vgen::modular_polynomial_from_expansions(c.q, c.level);
+    EXPECT_EQ(closed.level, c.level);
+    EXPECT_EQ(closed.psi, expanded.psi) << c.q;
+    EXPECT_EQ(closed.a, expanded.a) << "q = " << c.q << ", N = T + " << int(c.level[0]);
+  }
+}
+
 // Primes of degree 1 to 3: symmetric, monic, under the height bound, the Kronecker
 // congruence, and Phi(j, j(Pz)) = 0 beyond the terms the solution read.
 TEST(ModularPolynomial, ChecksHoldForPrimesOfDegreeOneToThree) {
