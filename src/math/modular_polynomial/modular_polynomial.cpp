@@ -748,8 +748,8 @@ std::optional<std::string> level_problem(int q, const std::vector<std::uint8_t>&
   if (norm > static_cast<long double>(most_level_norm))
     return "|N| = " + std::to_string(q) + "^" + std::to_string(level.size() - 1) + " is above " +
            std::to_string(most_level_norm) +
-           ": the characteristic polynomial of the |N| x |N| matrix costs about |N|^4/4 products of series "
-           "whose T-degrees grow like the height (measured: |N| = 16 takes 34 s for q = 2, 8 minutes for q = 16)";
+           ": the characteristic polynomial of the |N| x |N| matrix costs about 4 |N|^3/3 products of series "
+           "whose T-degrees grow like q |N|^2 (measured: |N| = 25 takes minutes for q = 5)";
   return std::nullopt;
 }
 
