@@ -927,21 +927,47 @@ std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi,
   b_powers[0] = zeros(length, pp);
   nmod_poly_set_coeff_ui(b_powers[0][0].get(), 0, 1);
   for (std::size_t n = 1; n <= psi; ++n) b_powers[n] = multiply(b_powers[n - 1], b, length, ar);
+  // The inner sums sum_n a(m,n) B^n S^(psi-n) by Kronecker substitution S = T^d,
+  // d = 2 deg R - 1 (every coefficient is reduced, so a product term has T-degree < d):
+  // each B^n S^(psi-n) packed once, each a(m,n) one product with it, the sum unpacked and
+  // reduced once, in place of a product and a reduction per coefficient.
+  const slong d = 2 * modulus.degree() - 1;
+  std::vector<Poly> packed(width, Poly(pp));
+  for (std::size_t n = 0; n < width; ++n) {
+    nmod_poly_struct* x = packed[n].get();
+    const std::size_t shift = static_cast<std::size_t>(psi) - n;
+    nmod_poly_fit_length(x, static_cast<slong>(length) * d);
+    std::fill(x->coeffs, x->coeffs + static_cast<slong>(length) * d, mp_limb_t{0});
+    for (std::size_t k = 0; k + shift < length; ++k) {
+      const nmod_poly_struct* c = b_powers[n][k].get();
+      std::copy(c->coeffs, c->coeffs + c->length, x->coeffs + static_cast<slong>(k + shift) * d);
+    }
+    x->length = static_cast<slong>(length) * d;
+    _nmod_poly_normalise(x);
+  }
   TSeries total = zeros(length, pp);
+  Poly sum(pp), term(pp);
   for (std::size_t m = width; m-- > 0;) {
     total = multiply(total, a, length, ar);
-    TSeries inner = zeros(length, pp);
+    nmod_poly_zero(sum.get());
     for (std::size_t n = 0; n < width; ++n) {
       if (phi.a[m][n].empty()) continue;
       Poly c = from_sparse(phi.a[m][n], p);
       reduce(c, ar);
-      add_scaled(inner, b_powers[n], c, static_cast<std::size_t>(psi) - n, ar);
+      nmod_poly_mul(term.get(), c.get(), packed[n].get());
+      nmod_poly_add(sum.get(), sum.get(), term.get());
     }
-    add_scaled(total, inner, [&] {
-      Poly unit(pp);
-      nmod_poly_set_coeff_ui(unit.get(), 0, 1);
-      return unit;
-    }(), static_cast<std::size_t>(big_q * (psi - m)), ar);
+    const std::size_t shift = static_cast<std::size_t>(big_q * (psi - m));
+    for (std::size_t k = 0; k + shift < length && static_cast<slong>(k) * d < sum.get()->length; ++k) {
+      const slong from = static_cast<slong>(k) * d, count = std::min(d, sum.get()->length - from);
+      Poly c(pp);
+      nmod_poly_fit_length(c.get(), count);
+      std::copy(sum.get()->coeffs + from, sum.get()->coeffs + from + count, c.get()->coeffs);
+      c.get()->length = count;
+      _nmod_poly_normalise(c.get());
+      reduce(c, ar);
+      nmod_poly_add(total[k + shift].get(), total[k + shift].get(), c.get());
+    }
   }
   for (std::size_t i = 0; i < length; ++i)
     if (!total[i].zero())
