@@ -771,10 +771,29 @@ ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& lev
   return phi;
 }
 
+namespace {
+ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const Poly* modulus);
+}  // namespace
+
 ModularPolynomial modular_polynomial_from_expansions(int q, const std::vector<std::uint8_t>& level, unsigned jobs) {
+  return expansion_route(q, level, jobs, nullptr);
+}
+
+ModularPolynomial modular_polynomial_piece(int q, const std::vector<std::uint8_t>& level, const SparseTPoly& modulus,
+                                           unsigned jobs) {
+  const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
+  if (modulus.empty() || modulus.back().exponent == 0 || modulus.back().coefficient != 1)
+    throw std::invalid_argument("the modulus of a piece must be monic of degree 1 or more");
+  const Poly r = from_sparse(modulus, p);
+  return expansion_route(q, level, jobs, &r);
+}
+
+namespace {
+
+ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const Poly* modulus) {
   if (auto why = level_problem(q, level)) throw ModularLevelError(*why);
   const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
-  const Arithmetic ar{static_cast<mp_limb_t>(p)};
+  const Arithmetic ar{static_cast<mp_limb_t>(p), modulus};
   const std::uint64_t psi = level_psi(q, level), norm = norm_of(q, level);
   const std::size_t width = static_cast<std::size_t>(psi) + 1;
   const std::vector<Level> ds = divisors(level, p);
@@ -827,11 +846,13 @@ ModularPolynomial modular_polynomial_from_expansions(int q, const std::vector<st
       }
       for (std::size_t n = width; n-- > 0;) {
         Poly coefficient = r[static_cast<std::size_t>(psi) - n];
+        reduce(coefficient, ar);
         if (coefficient.zero()) continue;
         if (n % 2 == 1) nmod_poly_neg(coefficient.get(), coefficient.get());
         for (std::size_t k = 0; k <= n; ++k) {
           Poly t(ar.p);
           nmod_poly_mul(t.get(), coefficient.get(), powers[n][k].get());
+          reduce(t, ar);
           nmod_poly_sub(r[static_cast<std::size_t>(psi) - n + k].get(), r[static_cast<std::size_t>(psi) - n + k].get(),
                         t.get());
         }
@@ -840,6 +861,51 @@ ModularPolynomial modular_polynomial_from_expansions(int q, const std::vector<st
     }
     return phi;
   }
+}
+
+}  // namespace
+
+ModularPolynomial combine_modular_pieces(const std::vector<ModularPiece>& pieces) {
+  if (pieces.empty()) throw std::invalid_argument("no pieces to combine");
+  const ModularPolynomial& first = pieces.front().phi;
+  const mp_limb_t p = static_cast<mp_limb_t>(first.p);
+  std::uint64_t degree = 0;
+  for (const ModularPiece& piece : pieces) {
+    if (piece.phi.q != first.q || piece.phi.level != first.level || piece.phi.a.size() != first.a.size())
+      throw std::invalid_argument("the pieces are of different levels");
+    if (piece.modulus.empty()) throw std::invalid_argument("a piece without its modulus");
+    degree += piece.modulus.back().exponent;
+  }
+  const std::uint64_t bound = height_bound(first.q, first.level);
+  if (degree <= bound)
+    throw std::invalid_argument("the moduli have degree " + std::to_string(degree) + " in all, which does not exceed the height bound " +
+                                std::to_string(bound) + ": more pieces are needed");
+  // Chinese remainders, one modulus after the other: c <- c + M ((r - c) M^-1 mod R), M <- M R.
+  ModularPolynomial phi = first;
+  const std::size_t width = first.a.size();
+  std::vector<Poly> c;
+  for (const auto& row : first.a)
+    for (const SparseTPoly& x : row) c.push_back(from_sparse(x, first.p));
+  Poly m = from_sparse(pieces.front().modulus, first.p);
+  Poly inverse_m(p), g(p), t(p), diff(p);
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const Poly r = from_sparse(pieces[i].modulus, first.p);
+    nmod_poly_rem(t.get(), m.get(), r.get());
+    nmod_poly_gcd(g.get(), t.get(), r.get());
+    if (g.degree() != 0) throw std::invalid_argument("the moduli of the pieces are not coprime");
+    nmod_poly_invmod(inverse_m.get(), t.get(), r.get());
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      const Poly x = from_sparse(pieces[i].phi.a[k / width][k % width], first.p);
+      nmod_poly_rem(t.get(), c[k].get(), r.get());
+      nmod_poly_sub(diff.get(), x.get(), t.get());
+      nmod_poly_mulmod(diff.get(), diff.get(), inverse_m.get(), r.get());
+      nmod_poly_mul(t.get(), diff.get(), m.get());
+      nmod_poly_add(c[k].get(), c[k].get(), t.get());
+    }
+    nmod_poly_mul(m.get(), m.get(), r.get());
+  }
+  for (std::size_t k = 0; k < c.size(); ++k) phi.a[k / width][k % width] = to_sparse(c[k]);
+  return phi;
 }
 
 namespace {

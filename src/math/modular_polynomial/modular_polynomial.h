@@ -88,6 +88,26 @@ ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& lev
 ModularPolynomial modular_polynomial_from_expansions(int q, const std::vector<std::uint8_t>& level,
                                                      unsigned jobs = 1);
 
+// One independent piece of a large level: the same route with F_p[T] replaced by
+// F_p[T]/(R), R monic of degree 1 or more (ring operations and divisions by units whose
+// constant terms lie in F_p: no condition on R), so every coefficient of Phi_N modulo R.
+// Pieces for pairwise coprime R_i of total degree above the height bound determine Phi_N
+// (combine_modular_pieces); they share nothing and run anywhere. Throws as above,
+// std::invalid_argument for a modulus that is not monic of degree >= 1.
+ModularPolynomial modular_polynomial_piece(int q, const std::vector<std::uint8_t>& level, const SparseTPoly& modulus,
+                                           unsigned jobs = 1);
+
+struct ModularPiece {
+  SparseTPoly modulus;    // R
+  ModularPolynomial phi;  // Phi_N with every coefficient reduced modulo R
+};
+
+// Phi_N from pieces of one level by Chinese remainders: exact when the moduli are pairwise
+// coprime and their degrees add up to more than height_bound (every coefficient has degree
+// at most that, so it is the unique remainder of lower degree); std::invalid_argument
+// otherwise, naming what is wrong. The result is then checked as any other.
+ModularPolynomial combine_modular_pieces(const std::vector<ModularPiece>& pieces);
+
 // One check that ran, for the record of what was proven.
 struct ModularCheck {
   std::string name;    // "symmetric", "monic", "height", "Kronecker", "Phi(j, j(Nz)) = 0"
