@@ -1,9 +1,10 @@
 // Where the time of `velkor-gen modpoly` goes, per phase and per route, in one run:
 // building Phi_N (closed form for degree 1, or from the expansions), and the checks.
-//   modpoly_phases [--runs N] [--expansions] [--piece E] Q c0 c1 ... (N's coefficients, lowest first)
+//   modpoly_phases [--runs N] [--expansions] [--piece E [--piece-only]] Q c0 c1 ... (lowest first)
 // --expansions also times the expansion route on the same level, side by side; --piece E
 // one piece modulo T^E (any monic R of degree E costs alike), and the number of such pieces
-// the level needs (their degrees above the height bound).
+// the level needs (their degrees above the height bound); --piece-only times nothing else
+// (for levels whose whole does not fit the machine).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,12 +17,14 @@ int main(int argc, char** argv) {
   int runs = 3;
   bool expansions = false;
   int piece = 0;
+  bool piece_only = false;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (a == "--expansions") expansions = true;
     else if (a == "--piece" && i + 1 < argc) piece = std::atoi(argv[++i]);
+    else if (a == "--piece-only") piece_only = true;
     else rest.push_back(a);
   }
   if (rest.size() < 3) {
@@ -33,6 +36,19 @@ int main(int argc, char** argv) {
   for (std::size_t i = 1; i < rest.size(); ++i) level.push_back(static_cast<std::uint8_t>(std::atoi(rest[i].c_str())));
   std::vector<double> build, check, from_expansions, pieces;
   vgen::ModularPolynomial phi;
+  if (piece_only && piece > 0) {
+    for (int r = 0; r < runs; ++r) {
+      const auto start = bench::Clock::now();
+      phi = vgen::modular_polynomial_piece(q, level, {{static_cast<std::uint32_t>(piece), 1}});
+      pieces.push_back(bench::seconds_since(start));
+    }
+    const std::uint64_t need = vgen::height_bound(q, level) / static_cast<std::uint64_t>(piece) + 1;
+    std::printf("q = %d, psi = %llu, bound %llu: one piece of degree %d %.4f s (%llu pieces, %.1f s in all) (medians of %d)\n",
+                q, static_cast<unsigned long long>(phi.psi), static_cast<unsigned long long>(vgen::height_bound(q, level)),
+                piece, bench::median(pieces), static_cast<unsigned long long>(need),
+                bench::median(pieces) * static_cast<double>(need), runs);
+    return 0;
+  }
   for (int r = 0; r < runs; ++r) {
     auto start = bench::Clock::now();
     phi = vgen::modular_polynomial(q, level);
