@@ -799,8 +799,20 @@ ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level,
   const std::vector<Level> ds = divisors(level, p);
   // Phi_N(X, j) = prod over d | N of the primitive block (N/d, d). Each coefficient is
   // known as far as the truncation allows (tracked, never assumed); the relative precision
-  // doubles until every coefficient of X^m is known through S^0.
-  for (std::size_t relative = psi + 1;; relative *= 2) {
+  // grows until every coefficient of X^m is known through S^0. A block (a, d) is known
+  // through S^(K - 1 - |a|) from its pole S^-|a|, so the product needs K > sum over d of
+  // |N/d|, and the divisions by the lower blocks of a square cost a little more: start
+  // there, and grow by a quarter, since the cost rises steeply with K (q = 2, N = T^3: one
+  // round at K = 17 takes a fifth of the rounds at 13 and 26).
+  std::size_t start = psi + 1;
+  if (ds.size() > 2) {
+    std::size_t sum = 0;
+    bool squarefree = true;
+    for (const Level& d : ds) sum += static_cast<std::size_t>(norm / norm_of(q, d));
+    for (const auto& [factor, times] : prime_factors(level, p)) squarefree = squarefree && times == 1;
+    start = std::max(start, sum + (squarefree ? 2 : 3));
+  }
+  for (std::size_t relative = start;; relative += std::max<std::size_t>(2, relative / 4)) {
     if (relative > 64 * (psi + 1)) throw std::logic_error("the coefficients of Phi_N stay unknown at S^0");
     std::size_t top = 0;
     for (const Level& d : ds) {
