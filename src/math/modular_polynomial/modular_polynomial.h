@@ -5,7 +5,7 @@
 // have parameters s^|d| = S(a z) G_d(s), the same algebra over S(a z) = S^|a| / G_a(S), and
 // the b with gcd(a, b, d) = g are the block (a/g, d/g), divided out. Each coefficient is then
 // a Laurent series whose known extent is tracked through every product and division, and
-// the precision doubles until every coefficient of Phi_N(X, j) is known through S^0.
+// the precision grows until every coefficient of Phi_N(X, j) is known through S^0.
 //
 // The roots of Phi_P(X, j(z)) are j(Pz) and the Q = q^deg P values j((z+b)/P). With
 // S = u^(q-1), the parameters s_b = S((z+b)/P) are the Q roots of s^Q = S G(s),
