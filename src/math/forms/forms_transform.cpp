@@ -1,5 +1,6 @@
 #include "math/forms/forms_transform.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "math/forms/forms.h"
@@ -33,8 +34,9 @@ GradedSeries graded_power(GradedSeries f, int e, std::uint64_t last, unsigned jo
 }
 
 // The factors every form shares, in the graded layout: U and V = U^(q-1) up to S^last;
-// and U modulo S^(floor(last/q)+1) in the sparse layout, for the sparse quotient of the
-// shortest U^-1 (all the forms need of U's sparse terms once U is graded).
+// and U below the switch-over (at most to S^floor(last/q)) in the sparse layout, for the
+// sparse quotient of the shortest U^-1 (all the forms need of U's sparse terms once U is
+// graded: a quarter of them up to S^(last/2) for q = 2 would be 1.2 GB at S^65536).
 struct Factors {
   int q, p;
   unsigned jobs;
@@ -44,7 +46,7 @@ struct Factors {
 
 Factors graded_factors(const SparsePolynomial& u, int q, int p, std::uint64_t last, unsigned jobs) {
   Factors f{q, p, jobs, graded(u, q, p, last, jobs), {}, {}};
-  const std::uint64_t short_last = shorter(last, q, 1);
+  const std::uint64_t short_last = std::min(shorter(last, q, 1), transform_switch_over(q));
   for (const SparseTerm& t : u) {
     if (t.exponent > short_last) break;
     f.short_u.push_back(t);

@@ -1,6 +1,7 @@
 #include "math/transform/transform_product.h"
 
 #include <algorithm>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <memory>
@@ -22,9 +23,12 @@ namespace wp = word_prime;
 
 constexpr std::size_t kLanes = TransformTables::kLanes;  // transforms run side by side
 // The working grid per group on one machine: one group saves the combine pass (S^59049
-// for q = 3 on 8 threads: 2.7 s as one group, 4.6 s as two), more groups bound the grid
-// of the Frobenius factor, which is the main grid over q^twist (q = 2 at S^65536).
-constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 32;
+// for q = 3 on 8 threads: 2.7 s as one group, 4.6 s as two); past this size the groups
+// run one after another, each within kGroupBytes, and only the rows that need them all
+// are held between them (multiply_transform_in_groups), which bounds the memory (q = 2 at
+// S^65536: 16 groups).
+constexpr std::uint64_t kOneGroupBytes = std::uint64_t{1} << 32;
+constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 30;
 
 // The powers of two that divide n: the most groups a transform of length n splits into.
 std::size_t two_part(std::size_t n) { return n & (~n + 1); }
@@ -260,11 +264,22 @@ std::uint64_t product_bound(const GradedSeries& a, const GradedSeries& b, int tw
 
 namespace {
 
-// product_piece, and with `whole` (one group only) the product itself: each batch of rows
+// Where the rows of a group go once its inverse stages in w are done, kLanes rows at a
+// time: `values` holds them at the group's size() points, row first_row + i at point t
+// at values[t kLanes + i]. Batches before first_batch are not wanted (not even
+// transformed). Called from several threads, for distinct batches.
+struct BatchSink {
+  std::size_t first_batch = 0;
+  std::function<void(std::size_t first_row, std::size_t count, const std::uint32_t* values)> take;
+};
+
+// product_piece; with `whole` (one group only) the product itself: each batch of rows
 // is reduced to F_p into *whole as soon as its inverse transform is done, which saves
-// writing the grid back and reading it again.
+// writing the grid back and reading it again; with `sink`, each batch handed to it and
+// the grid released.
 ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twist, std::uint64_t last,
-                           std::size_t groups, std::size_t group, unsigned jobs, GradedSeries* whole) {
+                           std::size_t groups, std::size_t group, unsigned jobs, GradedSeries* whole,
+                           const BatchSink* sink = nullptr) {
   check_operands(a, b, twist, last);
   ProductPiece piece;
   piece.q = a.q();
@@ -377,17 +392,22 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   const Residue residue(piece.p, piece.bound);
   const std::size_t batches = (rows + kLanes - 1) / kLanes;
   std::vector<std::vector<std::uint32_t>> row_scratch(threads_for(batches, jobs, 1));
-  parallel_for(batches, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
+  const std::size_t first_batch = sink ? std::min(sink->first_batch, batches) : 0;
+  parallel_for(batches - first_batch, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
     std::vector<std::uint32_t>& buffer = row_scratch[thread];
     buffer.resize(size * kLanes + (whole ? points : 0));
     std::uint32_t* row = buffer.data() + size * kLanes;
-    for (std::size_t batch = begin; batch < end; ++batch) {
+    for (std::size_t batch = first_batch + begin; batch < first_batch + end; ++batch) {
       const std::size_t first = batch * kLanes, count = std::min(kLanes, rows - first);
       for (std::size_t t = 0; t < size; ++t) {
         const std::uint32_t* in = grid.data + grid.cell(first, t);
         for (std::size_t i = 0; i < count; ++i) buffer[t * kLanes + i] = in[i * kLanes];
       }
       tables.inverse_within_group_lanes(buffer.data(), points, groups);
+      if (sink) {
+        sink->take(first, count, buffer.data());
+        continue;
+      }
       if (whole) {
         for (std::size_t i = 0; i < count; ++i) {
           gather_row(buffer.data(), i, points, whole->offset(first + i), row);
@@ -402,7 +422,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
       }
     }
   });
-  if (whole) piece.values.reset();
+  if (whole || sink) piece.values.reset();
   return piece;
 }
 
@@ -579,20 +599,131 @@ ProductPiece read_piece(std::istream& in) {
   return piece;
 }
 
+namespace {
+
+// Values of the rows still open between the groups, mapped when first needed and given
+// back to the system as soon as their rows are finished.
+class HeldValues {
+ public:
+  HeldValues() = default;
+  HeldValues(std::size_t count, bool for_threads)
+      : values_(static_cast<std::uint32_t*>(allocate_large(count * sizeof(std::uint32_t), for_threads))),
+        count_(count) {}
+  HeldValues(HeldValues&& other) noexcept : values_(other.values_), count_(other.count_) { other.values_ = nullptr; }
+  HeldValues& operator=(HeldValues&& other) noexcept {
+    std::swap(values_, other.values_);
+    std::swap(count_, other.count_);
+    return *this;
+  }
+  HeldValues(const HeldValues&) = delete;
+  HeldValues& operator=(const HeldValues&) = delete;
+  ~HeldValues() { release(); }
+  std::uint32_t* get() const { return values_; }
+  void release() {
+    release_large(values_, count_ * sizeof(std::uint32_t));
+    values_ = nullptr;
+  }
+
+ private:
+  std::uint32_t* values_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSeries& b, int twist,
+                                          std::uint64_t last, std::size_t groups, unsigned jobs) {
+  check_operands(a, b, twist, last);
+  const std::size_t points = evaluation_points(a.q(), last, a.basis());
+  if (groups == 0 || (groups & (groups - 1)) != 0 || groups > two_part(points))
+    throw std::invalid_argument("groups must be a power of two up to the number of points");
+  GradedSeries product = GradedSeries::unset(a.q(), a.p(), last, a.basis());  // every value written
+  if (groups == 1) {
+    compute_piece(a, b, twist, last, 1, 0, jobs, &product);
+    return product;
+  }
+  const std::size_t size = points / groups;
+  const std::size_t rows = static_cast<std::size_t>(last + 1);
+  const std::size_t batches = (rows + kLanes - 1) / kLanes;
+
+  // The groups 0 .. m-1 (m a power of two) are the points of the subgroup of order
+  // m size: there the row's polynomial is known modulo y^(m size) - 1, which determines
+  // a row no wider than m size (its powers placed cyclically, as over all the points).
+  // Each batch of rows is finished after the fewest such groups, and its values are
+  // held only until then. The widths grow with n, so each m has a run of batches.
+  struct Run {
+    std::size_t groups, first, end;  // m, and the batches [first, end)
+    HeldValues values;               // batch-major, then the m groups' size x kLanes values
+    std::uint32_t* batch(std::size_t at) const { return values.get() + (at - first) * groups * size_of_group * kLanes; }
+    std::size_t size_of_group;
+  };
+  std::vector<Run> runs;
+  for (std::size_t batch = 0, m = 1; batch < batches; ++batch) {
+    std::size_t widest = 0;
+    for (std::size_t n = batch * kLanes; n < std::min(rows, (batch + 1) * kLanes); ++n)
+      widest = std::max(widest, product.width(n));
+    while (m * size < widest) m *= 2;
+    if (runs.empty() || runs.back().groups != m) runs.push_back(Run{m, batch, batch, HeldValues(), size});
+    runs.back().end = batch + 1;
+  }
+  const bool for_threads = jobs > 1;
+  for (Run& run : runs) run.values = HeldValues((run.end - run.first) * run.groups * size * kLanes, for_threads);
+  std::vector<const Run*> run_of(batches);
+  for (const Run& run : runs)
+    for (std::size_t batch = run.first; batch < run.end; ++batch) run_of[batch] = &run;
+
+  std::size_t group = 0;
+  BatchSink sink;
+  sink.take = [&](std::size_t first_row, std::size_t, const std::uint32_t* values) {
+    const std::size_t batch = first_row / kLanes;
+    const Run& run = *run_of[batch];
+    std::copy_n(values, size * kLanes, run.batch(batch) + group * size * kLanes);
+  };
+  const std::shared_ptr<const TransformTables> shared_tables = TransformTables::shared(points);
+  const TransformTables& tables = *shared_tables;
+  std::size_t next_run = 0;
+  for (; group < groups && next_run < runs.size(); ++group) {  // groups past the widest row's are not needed
+    sink.first_batch = runs[next_run].first;
+    const ProductPiece piece = compute_piece(a, b, twist, last, groups, group, jobs, nullptr, &sink);
+    for (; next_run < runs.size() && runs[next_run].groups == group + 1; ++next_run) {
+      Run& run = runs[next_run];
+      const std::size_t m = run.groups, length = m * size;
+      const Residue residue(piece.p, piece.bound);
+      // The inverse of length m size scales by that, not by the points: times groups/m.
+      const std::uint32_t rescale = wp::power(2, static_cast<std::uint64_t>(__builtin_ctzll(groups / m)));
+      std::vector<std::vector<std::uint32_t>> scratch(threads_for(run.end - run.first, jobs, 4));
+      parallel_for(run.end - run.first, jobs, 4, [&](std::size_t begin, std::size_t end, unsigned thread) {
+        std::vector<std::uint32_t>& row = scratch[thread];
+        row.resize(length);
+        for (std::size_t batch = run.first + begin; batch < run.first + end; ++batch) {
+          std::uint32_t* values = run.batch(batch);
+          if (m > 1) tables.inverse_across_groups_lanes(values, length, m);
+          if (rescale != 1)
+            for (std::size_t k = 0; k < length * kLanes; ++k) values[k] = wp::multiply(values[k], rescale);
+          const std::size_t first_row = batch * kLanes, count = std::min(kLanes, rows - first_row);
+          for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t n = first_row + i;
+            gather_row(values, i, length, product.offset(n), row.data());
+            if (!reduce_row(row.data(), product.width(n), length, residue, product.row(n)))
+              throw std::logic_error("transform product: value outside its bound at S^" + std::to_string(n));
+          }
+        }
+      });
+      run.values.release();
+    }
+  }
+  return product;
+}
+
 GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, int twist,
                                 std::uint64_t last, unsigned jobs) {
   check_operands(a, b, twist, last);
   const std::size_t points = evaluation_points(a.q(), last, a.basis());
+  const auto grid_bytes = [&](std::size_t groups) { return (last + 1) * (points / groups) * 4; };
   std::size_t groups = 1;
-  while (groups < two_part(points) && (last + 1) * (points / groups) * 4 > kGroupBytes) groups *= 2;
-  if (groups == 1) {
-    GradedSeries product = GradedSeries::unset(a.q(), a.p(), last, a.basis());  // every value written
-    compute_piece(a, b, twist, last, 1, 0, jobs, &product);
-    return product;
-  }
-  std::vector<ProductPiece> pieces;
-  for (std::size_t g = 0; g < groups; ++g) pieces.push_back(product_piece(a, b, twist, last, groups, g, jobs));
-  return combine_pieces(pieces, jobs);
+  if (grid_bytes(1) > kOneGroupBytes)
+    while (groups < two_part(points) && grid_bytes(groups) > kGroupBytes) groups *= 2;
+  return multiply_transform_in_groups(a, b, twist, last, groups, jobs);
 }
 
 }  // namespace vgen
