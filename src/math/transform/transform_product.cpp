@@ -243,6 +243,23 @@ TransformBufferScope::~TransformBufferScope() {
   for (const auto& grid : released) release_large(grid.first, grid.second * sizeof(std::uint32_t));
 }
 
+namespace {
+
+// Frees the kept grids of more than `count` values.
+void release_kept_grids_above(std::size_t count) {
+  std::vector<std::pair<std::uint32_t*, std::size_t>> released;
+  {
+    std::lock_guard<std::mutex> lock(pool_mutex);
+    const auto larger = std::stable_partition(kept_grids.begin(), kept_grids.end(),
+                                              [&](const auto& grid) { return grid.second <= count; });
+    released.assign(larger, kept_grids.end());
+    kept_grids.erase(larger, kept_grids.end());
+  }
+  for (const auto& grid : released) release_large(grid.first, grid.second * sizeof(std::uint32_t));
+}
+
+}  // namespace
+
 std::size_t evaluation_points(int q, std::uint64_t last, GradedBasis basis) {
   return TransformTables::length_above(GradedSeries::width_bound(q, basis, last) - 1);
 }
@@ -652,10 +669,8 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
   // Each batch of rows is finished after the fewest such groups, and its values are
   // held only until then. The widths grow with n, so each m has a run of batches.
   struct Run {
-    std::size_t groups, first, end;  // m, and the batches [first, end)
-    HeldValues values;               // batch-major, then the m groups' size x kLanes values
-    std::uint32_t* batch(std::size_t at) const { return values.get() + (at - first) * groups * size_of_group * kLanes; }
-    std::size_t size_of_group;
+    std::size_t groups, first, end;    // m, and the batches [first, end)
+    std::vector<HeldValues> by_group;  // each group's size x kLanes values of each batch, batch-major
   };
   std::vector<Run> runs;
   for (std::size_t batch = 0, m = 1; batch < batches; ++batch) {
@@ -663,26 +678,29 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
     for (std::size_t n = batch * kLanes; n < std::min(rows, (batch + 1) * kLanes); ++n)
       widest = std::max(widest, product.width(n));
     while (m * size < widest) m *= 2;
-    if (runs.empty() || runs.back().groups != m) runs.push_back(Run{m, batch, batch, HeldValues(), size});
+    if (runs.empty() || runs.back().groups != m) runs.push_back(Run{m, batch, batch, {}});
     runs.back().end = batch + 1;
   }
-  const bool for_threads = jobs > 1;
-  for (Run& run : runs) run.values = HeldValues((run.end - run.first) * run.groups * size * kLanes, for_threads);
-  std::vector<const Run*> run_of(batches);
-  for (const Run& run : runs)
+  std::vector<Run*> run_of(batches);
+  for (Run& run : runs)
     for (std::size_t batch = run.first; batch < run.end; ++batch) run_of[batch] = &run;
+  const std::size_t block = size * kLanes;  // one group's values of one batch
 
+  // Larger grids kept from earlier products would stay mapped beside these smaller ones.
+  release_kept_grids_above(grid_values(rows, size));
   std::size_t group = 0;
   BatchSink sink;
   sink.take = [&](std::size_t first_row, std::size_t, const std::uint32_t* values) {
     const std::size_t batch = first_row / kLanes;
     const Run& run = *run_of[batch];
-    std::copy_n(values, size * kLanes, run.batch(batch) + group * size * kLanes);
+    std::copy_n(values, block, run.by_group[group].get() + (batch - run.first) * block);
   };
   const std::shared_ptr<const TransformTables> shared_tables = TransformTables::shared(points);
   const TransformTables& tables = *shared_tables;
   std::size_t next_run = 0;
   for (; group < groups && next_run < runs.size(); ++group) {  // groups past the widest row's are not needed
+    for (std::size_t r = next_run; r < runs.size(); ++r)
+      runs[r].by_group.emplace_back((runs[r].end - runs[r].first) * block, jobs > 1);
     sink.first_batch = runs[next_run].first;
     const ProductPiece piece = compute_piece(a, b, twist, last, groups, group, jobs, nullptr, &sink);
     for (; next_run < runs.size() && runs[next_run].groups == group + 1; ++next_run) {
@@ -693,23 +711,27 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
       const std::uint32_t rescale = wp::power(2, static_cast<std::uint64_t>(__builtin_ctzll(groups / m)));
       std::vector<std::vector<std::uint32_t>> scratch(threads_for(run.end - run.first, jobs, 4));
       parallel_for(run.end - run.first, jobs, 4, [&](std::size_t begin, std::size_t end, unsigned thread) {
-        std::vector<std::uint32_t>& row = scratch[thread];
-        row.resize(length);
+        std::vector<std::uint32_t>& buffer = scratch[thread];
+        buffer.resize(length * kLanes + length);
+        std::uint32_t* values = buffer.data();
+        std::uint32_t* row = values + length * kLanes;
         for (std::size_t batch = run.first + begin; batch < run.first + end; ++batch) {
-          std::uint32_t* values = run.batch(batch);
+          for (std::size_t g = 0; g < m; ++g)
+            std::copy_n(run.by_group[g].get() + (batch - run.first) * block, block, values + g * block);
           if (m > 1) tables.inverse_across_groups_lanes(values, length, m);
           if (rescale != 1)
             for (std::size_t k = 0; k < length * kLanes; ++k) values[k] = wp::multiply(values[k], rescale);
           const std::size_t first_row = batch * kLanes, count = std::min(kLanes, rows - first_row);
           for (std::size_t i = 0; i < count; ++i) {
             const std::size_t n = first_row + i;
-            gather_row(values, i, length, product.offset(n), row.data());
-            if (!reduce_row(row.data(), product.width(n), length, residue, product.row(n)))
+            gather_row(values, i, length, product.offset(n), row);
+            if (!reduce_row(row, product.width(n), length, residue, product.row(n)))
               throw std::logic_error("transform product: value outside its bound at S^" + std::to_string(n));
           }
         }
       });
-      run.values.release();
+      run.by_group.clear();
+      run.by_group.shrink_to_fit();
     }
   }
   return product;
