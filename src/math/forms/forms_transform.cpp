@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "math/forms/forms.h"
 #include "math/forms/forms_sparse.h"
 #include "math/products/series_arithmetic.h"
@@ -54,6 +58,15 @@ Factors graded_factors(const SparsePolynomial& u, int q, int p, std::uint64_t la
   return f;
 }
 
+// U's terms are one small vector per power of S, most of them in the heap: freed, they
+// stay mapped (4.8 GB at S^65536 for q = 2) unless the heap is trimmed, and the products
+// after them map their grids beside.
+void give_back_free_heap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 // For q = 2, V = U, and no form needs U beside V.
 void raise_to_v(Factors& f, std::uint64_t last) {
   if (f.q == 2) {
@@ -74,6 +87,7 @@ Factors factors(const SparsePolynomial& u, int q, int p, std::uint64_t last, uns
 Factors factors(SparsePolynomial&& u, int q, int p, std::uint64_t last, unsigned jobs) {
   Factors f = graded_factors(u, q, p, last, jobs);
   SparsePolynomial().swap(u);
+  give_back_free_heap();
   raise_to_v(f, last);
   return f;
 }

@@ -79,19 +79,45 @@ std::size_t grid_values(std::size_t rows, std::size_t points) {
   return (points + kLanes - 1) / kLanes * kLanes * rows;
 }
 
+// The first stages of forward_group (those that pick the group's half at each step)
+// take a polynomial x(y) modulo y^L - 1 to x(zeta y) modulo y^size - 1 for one zeta of
+// the group's coset: coefficient j gathers x_k zeta^k over k = j (mod size). zeta
+// read off the stages themselves, from x = y.
+std::uint32_t group_twist(const TransformTables& tables, std::size_t points, std::size_t groups, std::size_t group) {
+  const std::size_t size = points / groups;
+  std::vector<std::uint32_t> unit(points, 0u);
+  unit[1] = 1;
+  tables.forward_group(unit.data(), points, groups, group);
+  std::uint32_t* block = unit.data() + group * size;
+  tables.inverse_within_group(block, points, groups);  // size times the folded coefficients
+  return wp::multiply(block[1 % size], wp::inverse(static_cast<std::uint32_t>(size)));
+}
+
 // Rows 0..rows-1 of f, times `factor`, evaluated at the points of one group into `grid`;
 // with `map`, the value stored for point t is that at the group's point map[t]. Rows go
-// through the transform kLanes at a time, interleaved.
+// through the transform kLanes at a time, interleaved. With several groups, each row is
+// folded onto the group's coset directly (group_twist) and only the group's transform
+// runs: a pass over the row's values and a transform that stays in the cache, not the
+// first stages over all the points.
 void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::size_t points,
                    std::size_t groups, std::size_t group, const Grid& grid, unsigned jobs,
                    std::uint32_t factor = 1, const std::vector<std::size_t>* map = nullptr) {
-  const Lift lift(f.p(), factor);
   const std::size_t size = points / groups;
+  const bool folded = groups > 1;
+  const Lift lift(f.p(), folded ? 1u : factor);
+  std::vector<std::uint32_t> twist_powers;  // factor zeta^k, k < points
+  if (folded) {
+    const std::uint32_t zeta = group_twist(tables, points, groups, group);
+    twist_powers.resize(points);
+    std::uint32_t power = factor;
+    for (std::size_t k = 0; k < points; ++k, power = wp::multiply(power, zeta)) twist_powers[k] = power;
+  }
+  const bool binary = f.p() == 2;
   const std::size_t batches = (grid.rows + kLanes - 1) / kLanes;
   std::vector<std::vector<std::uint32_t>> scratch(threads_for(batches, jobs, 1));
   parallel_for(batches, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
     std::vector<std::uint32_t>& buffer = scratch[thread];
-    buffer.resize(kLanes * points);
+    buffer.resize(kLanes * (folded ? size : points));
     for (std::size_t batch = begin; batch < end; ++batch) {
       const std::size_t first = batch * kLanes, count = std::min(kLanes, grid.rows - first);
       bool zero = true;
@@ -104,12 +130,28 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
           const std::uint8_t* values = f.row(first + i);
           const std::size_t width = f.width(first + i);
           std::size_t at = static_cast<std::size_t>(f.offset(first + i) % points);
-          for (std::size_t k = 0; k < width; ++k, at = at + 1 == points ? 0 : at + 1)
-            buffer[at * kLanes + i] = lift.of[values[k]];
+          if (!folded) {
+            for (std::size_t k = 0; k < width; ++k, at = at + 1 == points ? 0 : at + 1)
+              buffer[at * kLanes + i] = lift.of[values[k]];
+            continue;
+          }
+          std::size_t to = at % size;
+          for (std::size_t k = 0; k < width; ++k) {
+            const std::uint32_t term = binary ? twist_powers[at] & (0u - values[k])
+                                              : wp::multiply(lift.of[values[k]], twist_powers[at]);
+            std::uint32_t& cell = buffer[to * kLanes + i];
+            cell = wp::add(cell, term);
+            at = at + 1 == points ? 0 : at + 1;
+            to = to + 1 == size ? 0 : to + 1;
+          }
         }
-        tables.forward_group_lanes(buffer.data(), points, groups, group);
+        if (folded) {
+          tables.forward_lanes(buffer.data(), size);
+        } else {
+          tables.forward_group_lanes(buffer.data(), points, groups, group);
+        }
       }
-      const std::uint32_t* values = buffer.data() + group * size * kLanes;
+      const std::uint32_t* values = buffer.data() + (folded ? 0 : group * size * kLanes);
       for (std::size_t t = 0; t < size; ++t) {
         const std::size_t from = (map ? (*map)[t] : t) * kLanes;
         std::uint32_t* out = grid.data + grid.cell(first, t);
@@ -616,38 +658,6 @@ ProductPiece read_piece(std::istream& in) {
   return piece;
 }
 
-namespace {
-
-// Values of the rows still open between the groups, mapped when first needed and given
-// back to the system as soon as their rows are finished.
-class HeldValues {
- public:
-  HeldValues() = default;
-  HeldValues(std::size_t count, bool for_threads)
-      : values_(static_cast<std::uint32_t*>(allocate_large(count * sizeof(std::uint32_t), for_threads))),
-        count_(count) {}
-  HeldValues(HeldValues&& other) noexcept : values_(other.values_), count_(other.count_) { other.values_ = nullptr; }
-  HeldValues& operator=(HeldValues&& other) noexcept {
-    std::swap(values_, other.values_);
-    std::swap(count_, other.count_);
-    return *this;
-  }
-  HeldValues(const HeldValues&) = delete;
-  HeldValues& operator=(const HeldValues&) = delete;
-  ~HeldValues() { release(); }
-  std::uint32_t* get() const { return values_; }
-  void release() {
-    release_large(values_, count_ * sizeof(std::uint32_t));
-    values_ = nullptr;
-  }
-
- private:
-  std::uint32_t* values_ = nullptr;
-  std::size_t count_ = 0;
-};
-
-}  // namespace
-
 GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSeries& b, int twist,
                                           std::uint64_t last, std::size_t groups, unsigned jobs) {
   check_operands(a, b, twist, last);
@@ -668,9 +678,11 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
   // a row no wider than m size (its powers placed cyclically, as over all the points).
   // Each batch of rows is finished after the fewest such groups, and its values are
   // held only until then. The widths grow with n, so each m has a run of batches.
+  // Each batch's values of each group in a block of its own, from the heap: the free
+  // memory the series before the product left there (U's terms) is used again.
   struct Run {
-    std::size_t groups, first, end;    // m, and the batches [first, end)
-    std::vector<HeldValues> by_group;  // each group's size x kLanes values of each batch, batch-major
+    std::size_t groups, first, end;                   // m, and the batches [first, end)
+    std::vector<std::vector<std::uint32_t>> blocks;  // group g of batch b at (b - first) m + g
   };
   std::vector<Run> runs;
   for (std::size_t batch = 0, m = 1; batch < batches; ++batch) {
@@ -681,6 +693,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
     if (runs.empty() || runs.back().groups != m) runs.push_back(Run{m, batch, batch, {}});
     runs.back().end = batch + 1;
   }
+  for (Run& run : runs) run.blocks.resize((run.end - run.first) * run.groups);
   std::vector<Run*> run_of(batches);
   for (Run& run : runs)
     for (std::size_t batch = run.first; batch < run.end; ++batch) run_of[batch] = &run;
@@ -692,15 +705,13 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
   BatchSink sink;
   sink.take = [&](std::size_t first_row, std::size_t, const std::uint32_t* values) {
     const std::size_t batch = first_row / kLanes;
-    const Run& run = *run_of[batch];
-    std::copy_n(values, block, run.by_group[group].get() + (batch - run.first) * block);
+    Run& run = *run_of[batch];
+    run.blocks[(batch - run.first) * run.groups + group].assign(values, values + block);
   };
   const std::shared_ptr<const TransformTables> shared_tables = TransformTables::shared(points);
   const TransformTables& tables = *shared_tables;
   std::size_t next_run = 0;
   for (; group < groups && next_run < runs.size(); ++group) {  // groups past the widest row's are not needed
-    for (std::size_t r = next_run; r < runs.size(); ++r)
-      runs[r].by_group.emplace_back((runs[r].end - runs[r].first) * block, jobs > 1);
     sink.first_batch = runs[next_run].first;
     const ProductPiece piece = compute_piece(a, b, twist, last, groups, group, jobs, nullptr, &sink);
     for (; next_run < runs.size() && runs[next_run].groups == group + 1; ++next_run) {
@@ -716,8 +727,11 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
         std::uint32_t* values = buffer.data();
         std::uint32_t* row = values + length * kLanes;
         for (std::size_t batch = run.first + begin; batch < run.first + end; ++batch) {
-          for (std::size_t g = 0; g < m; ++g)
-            std::copy_n(run.by_group[g].get() + (batch - run.first) * block, block, values + g * block);
+          for (std::size_t g = 0; g < m; ++g) {
+            std::vector<std::uint32_t>& held = run.blocks[(batch - run.first) * m + g];
+            std::copy(held.begin(), held.end(), values + g * block);
+            std::vector<std::uint32_t>().swap(held);
+          }
           if (m > 1) tables.inverse_across_groups_lanes(values, length, m);
           if (rescale != 1)
             for (std::size_t k = 0; k < length * kLanes; ++k) values[k] = wp::multiply(values[k], rescale);
@@ -730,8 +744,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
           }
         }
       });
-      run.by_group.clear();
-      run.by_group.shrink_to_fit();
+      std::vector<std::vector<std::uint32_t>>().swap(run.blocks);
     }
   }
   return product;
