@@ -103,10 +103,10 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
                    std::size_t groups, std::size_t group, const Grid& grid, unsigned jobs,
                    std::uint32_t factor = 1, const std::vector<std::size_t>* map = nullptr) {
   const std::size_t size = points / groups;
-  const bool folded = groups > 1;
-  const Lift lift(f.p(), folded ? 1u : factor);
+  const bool fold = groups > 1;
+  const Lift lift(f.p(), fold ? 1u : factor);
   std::vector<std::uint32_t> twist_powers;  // factor zeta^k, k < points
-  if (folded) {
+  if (fold) {
     const std::uint32_t zeta = group_twist(tables, points, groups, group);
     twist_powers.resize(points);
     std::uint32_t power = factor;
@@ -117,7 +117,8 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
   std::vector<std::vector<std::uint32_t>> scratch(threads_for(batches, jobs, 1));
   parallel_for(batches, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
     std::vector<std::uint32_t>& buffer = scratch[thread];
-    buffer.resize(kLanes * (folded ? size : points));
+    buffer.resize(kLanes * (fold ? size : points));
+    std::vector<std::uint32_t> folded(fold ? size : 0);
     for (std::size_t batch = begin; batch < end; ++batch) {
       const std::size_t first = batch * kLanes, count = std::min(kLanes, grid.rows - first);
       bool zero = true;
@@ -130,28 +131,38 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
           const std::uint8_t* values = f.row(first + i);
           const std::size_t width = f.width(first + i);
           std::size_t at = static_cast<std::size_t>(f.offset(first + i) % points);
-          if (!folded) {
+          if (!fold) {
             for (std::size_t k = 0; k < width; ++k, at = at + 1 == points ? 0 : at + 1)
               buffer[at * kLanes + i] = lift.of[values[k]];
             continue;
           }
+          // Folded in a row of its own (contiguous, in runs that wrap neither the
+          // points nor the group), then set into its lane.
+          std::fill(folded.begin(), folded.end(), 0u);
           std::size_t to = at % size;
-          for (std::size_t k = 0; k < width; ++k) {
-            const std::uint32_t term = binary ? twist_powers[at] & (0u - values[k])
-                                              : wp::multiply(lift.of[values[k]], twist_powers[at]);
-            std::uint32_t& cell = buffer[to * kLanes + i];
-            cell = wp::add(cell, term);
-            at = at + 1 == points ? 0 : at + 1;
-            to = to + 1 == size ? 0 : to + 1;
+          for (std::size_t k = 0; k < width;) {
+            const std::size_t run = std::min({width - k, points - at, size - to});
+            const std::uint8_t* v = values + k;
+            const std::uint32_t* z = twist_powers.data() + at;
+            std::uint32_t* y = folded.data() + to;
+            if (binary) {
+              for (std::size_t j = 0; j < run; ++j) y[j] = wp::add(y[j], z[j] & (0u - v[j]));
+            } else {
+              for (std::size_t j = 0; j < run; ++j) y[j] = wp::add(y[j], wp::multiply(lift.of[v[j]], z[j]));
+            }
+            k += run;
+            at = at + run == points ? 0 : at + run;
+            to = to + run == size ? 0 : to + run;
           }
+          for (std::size_t t = 0; t < size; ++t) buffer[t * kLanes + i] = folded[t];
         }
-        if (folded) {
+        if (fold) {
           tables.forward_lanes(buffer.data(), size);
         } else {
           tables.forward_group_lanes(buffer.data(), points, groups, group);
         }
       }
-      const std::uint32_t* values = buffer.data() + (folded ? 0 : group * size * kLanes);
+      const std::uint32_t* values = buffer.data() + (fold ? 0 : group * size * kLanes);
       for (std::size_t t = 0; t < size; ++t) {
         const std::size_t from = (map ? (*map)[t] : t) * kLanes;
         std::uint32_t* out = grid.data + grid.cell(first, t);
