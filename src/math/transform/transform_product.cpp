@@ -22,12 +22,11 @@ namespace {
 namespace wp = word_prime;
 
 constexpr std::size_t kLanes = TransformTables::kLanes;  // transforms run side by side
-// The working grid per group on one machine: one group saves the combine pass (S^59049
-// for q = 3 on 8 threads: 2.7 s as one group, 4.6 s as two); past this size the groups
-// run one after another, each within kGroupBytes, and only the rows that need them all
-// are held between them (multiply_transform_in_groups), which bounds the memory (q = 2 at
-// S^65536: 16 groups).
-constexpr std::uint64_t kOneGroupBytes = std::uint64_t{1} << 32;
+// The working grid per group on one machine. Past it the groups run one after another
+// and only the rows that need them all are held between them
+// (multiply_transform_in_groups), which bounds the memory: q = 2 at S^65536 runs in 16
+// groups in 6.9 GB, where its whole grid alone took 10.7 GB; h~ for q = 3 at S^59049
+// (4 groups) took 21 s on one core against 22 to 26 s as one group, side by side.
 constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 30;
 
 // The powers of two that divide n: the most groups a transform of length n splits into.
@@ -765,10 +764,8 @@ GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, in
                                 std::uint64_t last, unsigned jobs) {
   check_operands(a, b, twist, last);
   const std::size_t points = evaluation_points(a.q(), last, a.basis());
-  const auto grid_bytes = [&](std::size_t groups) { return (last + 1) * (points / groups) * 4; };
   std::size_t groups = 1;
-  if (grid_bytes(1) > kOneGroupBytes)
-    while (groups < two_part(points) && grid_bytes(groups) > kGroupBytes) groups *= 2;
+  while (groups < two_part(points) && (last + 1) * (points / groups) * 4 > kGroupBytes) groups *= 2;
   return multiply_transform_in_groups(a, b, twist, last, groups, jobs);
 }
 
