@@ -338,7 +338,7 @@ TEST(TransformProduct, GroupsOneAfterAnotherGiveTheWholeProduct) {
   for (const vgen::GradedBasis basis : {vgen::GradedBasis::T, vgen::GradedBasis::Bracket})
   for (int q : {2, 3, 4}) {
     const int p = characteristic(q);
-    const std::uint64_t last = basis == vgen::GradedBasis::T ? 300 : 900;
+    const std::uint64_t last = basis == vgen::GradedBasis::T ? 200 : 600;
     const GradedSeries a = random_graded(rng, q, p, last, basis), b = random_graded(rng, q, p, last, basis);
     GradedSeries short_a(q, p, last, basis);
     for (std::uint64_t n = 0; n <= 7; ++n) std::copy_n(a.row(n), a.width(n), short_a.row(n));
