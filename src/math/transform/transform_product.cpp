@@ -22,11 +22,16 @@ namespace {
 namespace wp = word_prime;
 
 constexpr std::size_t kLanes = TransformTables::kLanes;  // transforms run side by side
-// The working grid per group on one machine. Past it the groups run one after another
-// and only the rows that need them all are held between them
-// (multiply_transform_in_groups), which bounds the memory: q = 2 at S^65536 runs in 16
-// groups in 6.9 GB, where its whole grid alone took 10.7 GB; h~ for q = 3 at S^59049
-// (4 groups) took 21 s on one core against 22 to 26 s as one group, side by side.
+// The working grids on one machine. Up to kOneGroupBytes the product is one group, which
+// saves the folding of the rows onto each group and the held rows; past it the groups
+// (each within kGroupBytes) run one after another and only the rows that need them all
+// are held between them (multiply_transform_in_groups), which bounds the memory. Side by
+// side on one core (bench/q2-high-precision, forms_transform_benchmark): q = 2 at S^32768
+// (2.7 GB of grid) took 25.3 s in 2.4 GB in 4 groups against 30.3 s in 5.0 GB as one;
+// h~ for q = 3 at S^59049 (2.4 GB) was within the machine's noise either way (medians of
+// 5: 35 s in 4 groups, 28 s as one; of 2: 21 s and 24 s), so it stays one group; q = 2
+// at S^65536 (10.7 GB) runs in 16 groups in about 7 GB.
+constexpr std::uint64_t kOneGroupBytes = std::uint64_t{5} << 29;  // 2.5 GB
 constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 30;
 
 // The powers of two that divide n: the most groups a transform of length n splits into.
@@ -764,8 +769,10 @@ GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, in
                                 std::uint64_t last, unsigned jobs) {
   check_operands(a, b, twist, last);
   const std::size_t points = evaluation_points(a.q(), last, a.basis());
+  const auto grid_bytes = [&](std::size_t groups) { return (last + 1) * (points / groups) * 4; };
   std::size_t groups = 1;
-  while (groups < two_part(points) && (last + 1) * (points / groups) * 4 > kGroupBytes) groups *= 2;
+  if (grid_bytes(1) > kOneGroupBytes)
+    while (groups < two_part(points) && grid_bytes(groups) > kGroupBytes) groups *= 2;
   return multiply_transform_in_groups(a, b, twist, last, groups, jobs);
 }
 

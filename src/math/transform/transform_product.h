@@ -105,7 +105,7 @@ ProductPiece read_piece(std::istream& in);
 bool starts_as_piece(std::istream& in);
 
 // a * Frob^twist(b) modulo S^(last+1) on one machine: the groups one after another
-// (as many as keep each group's working grid within 1 GB; see multiply_transform_in_groups), each on `jobs` threads.
+// (one up to 2.5 GB of grid, else as many as keep each within 1 GB; see multiply_transform_in_groups), each on `jobs` threads.
 GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, int twist,
                                 std::uint64_t last, unsigned jobs);
 
