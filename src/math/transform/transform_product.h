@@ -104,8 +104,9 @@ ProductPiece read_piece(std::istream& in);
 // the older layout, which read_piece refuses by name); reads them.
 bool starts_as_piece(std::istream& in);
 
-// a * Frob^twist(b) modulo S^(last+1) on one machine: the groups one after another
-// (one up to 2.5 GB of grid, else as many as keep each within 1 GB; see multiply_transform_in_groups), each on `jobs` threads.
+// a * Frob^twist(b) modulo S^(last+1) on one machine, on `jobs` threads: one group up to
+// 2.5 GB of grid, else as many as keep each within 1 GB, one after another
+// (multiply_transform_in_groups).
 GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, int twist,
                                 std::uint64_t last, unsigned jobs);
 
