@@ -1,5 +1,7 @@
 #include "math/products/polynomial_factoring.h"
 
+#include "math/products/lifted_factoring.h"
+
 #include <flint/nmod_mpoly.h>
 #include <flint/nmod_mpoly_factor.h>
 #include <flint/nmod_poly.h>
@@ -144,12 +146,17 @@ XPolynomial characteristic_polynomial_by_elimination(const std::vector<std::vect
   return to_x_polynomial(a[n - 1][n - 1].get(), ctx.get());
 }
 
-std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
+namespace {
+
+// nmod_mpoly_factor or nmod_mpoly_factor_squarefree of f, factors monic in X.
+std::vector<XFactor> flint_factors(const XPolynomial& f, int p, bool squarefree_only) {
   BivariateContext ctx(p);
   const Bivariate poly = from_x_polynomial(ctx, f);
   nmod_mpoly_factor_t factors;
   nmod_mpoly_factor_init(factors, ctx.get());
-  if (!nmod_mpoly_factor(factors, poly.get(), ctx.get())) {
+  const int ok = squarefree_only ? nmod_mpoly_factor_squarefree(factors, poly.get(), ctx.get())
+                                 : nmod_mpoly_factor(factors, poly.get(), ctx.get());
+  if (!ok) {
     nmod_mpoly_factor_clear(factors, ctx.get());
     throw std::runtime_error("FLINT could not factor the polynomial");
   }
@@ -158,15 +165,59 @@ std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
     result.push_back({to_x_polynomial(factors->poly + i, ctx.get()),
                       static_cast<int>(fmpz_get_si(factors->exp + i))});
   nmod_mpoly_factor_clear(factors, ctx.get());
-  // By degree in X, then by the T-degree of the constant term.
+  return result;
+}
+
+// Coefficients from X^0 up, each from its highest T-power down.
+bool coefficients_before(const XPolynomial& a, const XPolynomial& b) {
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const SparseTPoly &x = a[i], &y = b[i];
+    for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k) {
+      const TTerm &s = x[x.size() - 1 - k], &t = y[y.size() - 1 - k];
+      if (s.exponent != t.exponent) return s.exponent < t.exponent;
+      if (s.coefficient != t.coefficient) return s.coefficient < t.coefficient;
+    }
+    if (x.size() != y.size()) return x.size() < y.size();
+  }
+  return a.size() < b.size();
+}
+
+std::vector<XFactor> ordered(std::vector<XFactor> result) {
+  // By degree in X, then by the T-degree of the constant term, then by the coefficients.
   const auto constant_degree = [](const XFactor& f) {
     return f.factor.front().empty() ? 0 : static_cast<std::uint64_t>(f.factor.front().back().exponent) + 1;
   };
-  std::stable_sort(result.begin(), result.end(), [&](const XFactor& a, const XFactor& b) {
+  std::sort(result.begin(), result.end(), [&](const XFactor& a, const XFactor& b) {
     if (a.factor.size() != b.factor.size()) return a.factor.size() < b.factor.size();
-    return constant_degree(a) < constant_degree(b);
+    if (constant_degree(a) != constant_degree(b)) return constant_degree(a) < constant_degree(b);
+    return coefficients_before(a.factor, b.factor);
   });
   return result;
+}
+
+}  // namespace
+
+std::vector<XFactor> factor_monic_by_flint(const XPolynomial& f, int p) { return ordered(flint_factors(f, p, false)); }
+
+std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
+  if (f.size() <= 1) return {};
+  std::vector<XFactor> result;
+  const auto factor_piece = [&](const XPolynomial& piece, int multiplicity) {
+    if (auto factors = factor_squarefree_by_lifting(piece, p)) {
+      for (XPolynomial& g : *factors) result.push_back({std::move(g), multiplicity});
+      return true;
+    }
+    return false;
+  };
+  if (!factor_piece(f, 1)) {
+    // Not squarefree at any point tried: FLINT's squarefree decomposition, then each
+    // piece (FLINT's factorisation for one that is not separable either).
+    for (const XFactor& piece : flint_factors(f, p, true))
+      if (piece.factor.size() > 1 && !factor_piece(piece.factor, piece.multiplicity))
+        for (XFactor& g : flint_factors(piece.factor, p, false))
+          result.push_back({std::move(g.factor), g.multiplicity * piece.multiplicity});
+  }
+  return ordered(std::move(result));
 }
 
 }  // namespace vgen

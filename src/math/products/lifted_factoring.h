@@ -1,0 +1,37 @@
+// The factorisation over F_p[T] of a squarefree polynomial monic in X by lifting one
+// univariate factorisation and recombining its factors by linear algebra over F_p.
+//
+// T is set to a root t0 of a random irreducible pi of degree e over F_p at which f stays
+// squarefree; the factors of f(X, t0) over F_(p^e) are lifted pi-adically (Hensel, a
+// factor tree, quadratic steps), to F_p[T]/(pi^N). A true factor is the product of a
+// subset of the lifted factors, and the power sums of its roots are additive over that
+// subset and polynomials of small degree: the j-th power sum of the roots of any monic
+// factor has T-degree at most j rho, rho the largest root degree from the polygon of f
+// at infinity. The coefficients of the lifted power sums above that degree give an F_p-
+// linear system whose 0/1 solutions are the true factors; when its kernel is spanned by
+// the indicators of a partition of the lifted factors, the partition is the
+// factorisation, provided every piece but the largest, rebuilt from the lifted factors
+// to the precision its degree bound (the polygon at infinity again) asks, divides f
+// exactly, with the largest as the quotient. That check is exact: a partition that
+// passes it is the factorisation into irreducibles. The lifting precision is set by the
+// degree bounds of the factors found, not by the T-degree of f, which is what makes it
+// far cheaper than a general bivariate factorisation when the factors are small.
+#ifndef VELKOR_MATH_PRODUCTS_LIFTED_FACTORING_H
+#define VELKOR_MATH_PRODUCTS_LIFTED_FACTORING_H
+
+#include <optional>
+#include <vector>
+
+#include "math/products/polynomial_factoring.h"
+
+namespace vgen {
+
+// The irreducible factors (monic in X, each once) of f, monic in X of degree >= 1 over
+// F_p[T], or nullopt when no reduction of f at the points tried is squarefree (f is then
+// not squarefree, or not separable) or the recombination did not settle within its
+// attempts. Never a wrong answer: what it returns passed the exact check above.
+std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPolynomial& f, int p);
+
+}  // namespace vgen
+
+#endif
