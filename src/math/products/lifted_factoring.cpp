@@ -12,14 +12,9 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 namespace vgen {
 namespace {
-static auto trace_start = std::chrono::steady_clock::now();
-#define TRACE(...) do { if (std::getenv("VELKOR_FACTOR_TRACE")) { std::fprintf(stderr, "%8.3f ", std::chrono::duration<double>(std::chrono::steady_clock::now() - trace_start).count()); std::fprintf(stderr, __VA_ARGS__); std::fputc(10, stderr);} } while (0)
 
 // An nmod_poly held by value.
 class Poly {
@@ -121,16 +116,11 @@ XPoly unpack(const Poly& packed, slong stride, mp_limb_t p, const Ring* ring) {
   return out;
 }
 
-double t_pack = 0, t_mul = 0, t_unpack = 0;
-struct Timer { double& acc; std::chrono::steady_clock::time_point s = std::chrono::steady_clock::now(); ~Timer() { acc += std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count(); } };
 XPoly multiply(const XPoly& a, const XPoly& b, const Ring& ring) {
   if (a.empty() || b.empty()) return {};
   const slong stride = std::max<slong>(2 * ring.modulus.degree() - 1, 1);
   Poly product(ring.p);
-  std::optional<Poly> pa, pb;
-  { Timer t{t_pack}; pa.emplace(pack(a, stride, ring.p)); pb.emplace(pack(b, stride, ring.p)); }
-  { Timer t{t_mul}; nmod_poly_mul(product.get(), pa->get(), pb->get()); }
-  Timer t{t_unpack};
+  nmod_poly_mul(product.get(), pack(a, stride, ring.p).get(), pack(b, stride, ring.p).get());
   return unpack(product, stride, ring.p, &ring);
 }
 
@@ -532,7 +522,7 @@ std::optional<XPoly> exact_cofactor(const XPoly& f, const std::vector<XPoly>& kn
 // is a factor (a union with L is the complement of one without). Then the exact check.
 std::optional<std::vector<XPolynomial>> recombine(const XPoly& exact, const XPolynomial& f,
                                                   std::vector<std::vector<std::size_t>> pieces, Lifting& lifting,
-                                                  const DegreeBounds& bounds) {
+                                                  const DegreeBounds& bounds, LiftingStatistics* statistics) {
   constexpr std::int64_t margin = 32;
   constexpr std::size_t most_failed = 10;
   const mp_limb_t p = lifting.ring().p;
@@ -558,7 +548,7 @@ std::optional<std::vector<XPolynomial>> recombine(const XPoly& exact, const XPol
   std::vector<std::vector<std::size_t>> failed;
   for (const auto& piece : pieces)
     if (!accept(piece)) failed.push_back(piece);
-  TRACE("lifted to %ld, %zu pieces failed", (long)lifting.precision(), failed.size());
+  if (statistics) statistics->pieces_joined = failed.size();
   if (failed.size() > most_failed) return std::nullopt;
   for (std::size_t size = 2; size <= failed.size(); ++size) {
     bool found = false;
@@ -574,10 +564,8 @@ std::optional<std::vector<XPolynomial>> recombine(const XPoly& exact, const XPol
     }
     if (found) --size;  // the same size again among the rest
   }
-  auto t0 = std::chrono::steady_clock::now();
   const auto cofactor = exact_cofactor(exact, known, p);
-  TRACE("exact %.3f", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  TRACE("cofactor %d; pack %.3f mul %.3f unpack %.3f", (int)cofactor.has_value(), t_pack, t_mul, t_unpack);
+  if (statistics) statistics->precision = static_cast<std::int64_t>(lifting.precision() * e);
   if (!cofactor) return std::nullopt;
   std::vector<XPolynomial> result;
   for (const XPoly& k : known) result.push_back(to_x_polynomial(k));
@@ -587,7 +575,9 @@ std::optional<std::vector<XPolynomial>> recombine(const XPoly& exact, const XPol
 
 }  // namespace
 
-std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPolynomial& f, int p) {
+std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPolynomial& f, int p,
+                                                                     LiftingStatistics* statistics,
+                                                                     const std::vector<std::uint8_t>* point) {
   const mp_limb_t modulus = static_cast<mp_limb_t>(p);
   const std::int64_t n = static_cast<std::int64_t>(f.size()) - 1;
   if (n < 1 || f.back() != SparseTPoly{{0, 1}}) throw std::invalid_argument("not monic of degree >= 1 in X");
@@ -605,21 +595,33 @@ std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPoly
   std::optional<Poly> best_pi;
   std::vector<XPoly> best;
   int found = 0;
-  for (slong e = e0; e < e0 + 4 && found < 3; ++e)
+  const auto try_point = [&](const Poly& pi) {
+    auto leaves = factor_at(exact, pi, modulus);
+    if (!leaves) return;
+    ++found;
+    if (!best_pi || leaves->size() < best.size()) {
+      best_pi = pi;
+      best = std::move(*leaves);
+    }
+  };
+  if (point) {
+    Poly pi(modulus);
+    for (std::size_t i = 0; i < point->size(); ++i) nmod_poly_set_coeff_ui(pi.get(), static_cast<slong>(i), (*point)[i]);
+    if (pi.degree() < 1 || !nmod_poly_is_irreducible(pi.get())) throw std::invalid_argument("the point must be irreducible");
+    try_point(pi);
+  }
+  for (slong e = e0; e < e0 + 4 && found < 3 && !point; ++e)
     for (int attempt = 0; attempt < 4 && found < 3; ++attempt) {
       Poly pi(modulus);
       nmod_poly_randtest_monic_irreducible(pi.get(), state, e + 1);
-      auto leaves = factor_at(exact, pi, modulus);
-      if (!leaves) continue;
-      ++found;
-      if (!best_pi || leaves->size() < best.size()) {
-        best_pi = pi;
-        best = std::move(*leaves);
-      }
+      try_point(pi);
     }
   flint_randclear(state);
   if (!best_pi) return std::nullopt;
-  TRACE("point e=%ld r=%zu found=%d", (long)best_pi->degree(), best.size(), found);
+  if (statistics) {
+    statistics->point_degree = static_cast<int>(best_pi->degree());
+    statistics->lifted_factors = best.size();
+  }
   if (best.size() == 1) return std::vector<XPolynomial>{f};
 
   const std::size_t r = best.size();
@@ -651,10 +653,13 @@ std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPoly
       }
       columns.push_back(std::move(column));
     }
-    TRACE("lifted to %ld (T-degree %ld), digits %ld orders %zu", (long)lifting.precision(), (long)(lifting.precision()*e), (long)digits, orders.size());
     const auto pieces = partition_from_kernel(columns, modulus);
-    TRACE("pieces %zu", pieces.size());
-    if (!pieces.empty()) return recombine(exact, f, pieces, lifting, bounds);
+    if (statistics) {
+      statistics->power_sums = static_cast<int>(orders.size());
+      statistics->pieces = pieces.size();
+      statistics->precision = static_cast<std::int64_t>(lifting.precision() * e);
+    }
+    if (!pieces.empty()) return recombine(exact, f, pieces, lifting, bounds, statistics);
   }
   return std::nullopt;
 }

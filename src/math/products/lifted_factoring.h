@@ -19,6 +19,8 @@
 #ifndef VELKOR_MATH_PRODUCTS_LIFTED_FACTORING_H
 #define VELKOR_MATH_PRODUCTS_LIFTED_FACTORING_H
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -26,11 +28,29 @@
 
 namespace vgen {
 
+// What a run did, for benchmarks and tests: the degree e of the point, the number of
+// factors of f(X, t0) lifted, how many power sums were needed until the kernel was a
+// partition and into how many pieces, how many of these were joined with others (0 when
+// the power sums told the factors apart), and the T-precision e N of the last
+// lifting.
+struct LiftingStatistics {
+  int point_degree = 0;
+  std::size_t lifted_factors = 0;
+  int power_sums = 0;
+  std::size_t pieces = 0;
+  std::size_t pieces_joined = 0;
+  std::int64_t precision = 0;
+};
+
 // The irreducible factors (monic in X, each once) of f, monic in X of degree >= 1 over
 // F_p[T], or nullopt when no reduction of f at the points tried is squarefree (f is then
 // not squarefree, or not separable) or the recombination did not settle within its
 // attempts. Never a wrong answer: what it returns passed the exact check above.
-std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPolynomial& f, int p);
+// `point`, if given, is pi itself (over F_p, lowest coefficient first; irreducible, else
+// std::invalid_argument), in place of the random choice: to reproduce a run.
+std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPolynomial& f, int p,
+                                                                     LiftingStatistics* statistics = nullptr,
+                                                                     const std::vector<std::uint8_t>* point = nullptr);
 
 }  // namespace vgen
 
