@@ -168,36 +168,40 @@ std::vector<XFactor> flint_factors(const XPolynomial& f, int p, bool squarefree_
   return result;
 }
 
-// Coefficients from X^0 up, each from its highest T-power down.
-bool coefficients_before(const XPolynomial& a, const XPolynomial& b) {
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    const SparseTPoly &x = a[i], &y = b[i];
+// By the elementary symmetric functions of the roots, e_1 (minus the coefficient of
+// X^(m-1)) first, down to e_m; each from its highest T-power down, a lower exponent or at
+// the same exponent a smaller coefficient first. Both factors have degree m.
+bool roots_before(const XPolynomial& a, const XPolynomial& b, int p) {
+  const std::size_t m = a.size() - 1;
+  for (std::size_t j = 1; j <= m; ++j) {
+    const SparseTPoly &x = a[m - j], &y = b[m - j];
+    const auto value = [&](std::uint8_t c) { return j % 2 && c ? p - c : c; };
     for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k) {
       const TTerm &s = x[x.size() - 1 - k], &t = y[y.size() - 1 - k];
       if (s.exponent != t.exponent) return s.exponent < t.exponent;
-      if (s.coefficient != t.coefficient) return s.coefficient < t.coefficient;
+      if (s.coefficient != t.coefficient) return value(s.coefficient) < value(t.coefficient);
     }
     if (x.size() != y.size()) return x.size() < y.size();
   }
-  return a.size() < b.size();
+  return false;
 }
 
-std::vector<XFactor> ordered(std::vector<XFactor> result) {
-  // By degree in X, then by the T-degree of the constant term, then by the coefficients.
+std::vector<XFactor> ordered(std::vector<XFactor> result, int p) {
+  // By degree in X, then by the T-degree of the constant term, then by the roots.
   const auto constant_degree = [](const XFactor& f) {
     return f.factor.front().empty() ? 0 : static_cast<std::uint64_t>(f.factor.front().back().exponent) + 1;
   };
   std::sort(result.begin(), result.end(), [&](const XFactor& a, const XFactor& b) {
     if (a.factor.size() != b.factor.size()) return a.factor.size() < b.factor.size();
     if (constant_degree(a) != constant_degree(b)) return constant_degree(a) < constant_degree(b);
-    return coefficients_before(a.factor, b.factor);
+    return roots_before(a.factor, b.factor, p);
   });
   return result;
 }
 
 }  // namespace
 
-std::vector<XFactor> factor_monic_by_flint(const XPolynomial& f, int p) { return ordered(flint_factors(f, p, false)); }
+std::vector<XFactor> factor_monic_by_flint(const XPolynomial& f, int p) { return ordered(flint_factors(f, p, false), p); }
 
 std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
   if (f.size() <= 1) return {};
@@ -217,7 +221,7 @@ std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
         for (XFactor& g : flint_factors(piece.factor, p, false))
           result.push_back({std::move(g.factor), g.multiplicity * piece.multiplicity});
   }
-  return ordered(std::move(result));
+  return ordered(std::move(result), p);
 }
 
 }  // namespace vgen
