@@ -197,19 +197,66 @@ std::pair<XPoly, XPoly> divide(const XPoly& a, const XPoly& b, const Ring& ring)
   return {std::move(q), std::move(r)};
 }
 
+XPoly reduce(const XPoly& f, const Poly& modulus) {
+  XPoly out;
+  for (const Poly& c : f) {
+    if (c.degree() < modulus.degree()) {
+      out.push_back(c);
+      continue;
+    }
+    out.emplace_back(modulus.get()->mod.n);
+    nmod_poly_rem(out.back().get(), c.get(), modulus.get());
+  }
+  trim(out);
+  return out;
+}
+
+// a / m and a m, coefficient by coefficient (m divides every coefficient of a).
+XPoly divided(const XPoly& a, const Poly& m, mp_limb_t p) {
+  XPoly out;
+  for (const Poly& c : a) {
+    out.emplace_back(p);
+    nmod_poly_div(out.back().get(), c.get(), m.get());
+  }
+  trim(out);
+  return out;
+}
+
+XPoly times(const XPoly& a, const Poly& m, mp_limb_t p) {
+  XPoly out;
+  for (const Poly& c : a) {
+    out.emplace_back(p);
+    nmod_poly_mul(out.back().get(), c.get(), m.get());
+  }
+  return out;
+}
+
+// The rings of one lifting step from M = pi^k to pi^k' (k < k' <= 2k): `high` modulo
+// pi^k', `low` modulo pi^(k' - k), and `old` = M.
+struct Step {
+  const Ring& high;
+  const Ring& low;
+  const Poly& old;
+};
+
 // One Hensel step (von zur Gathen and Gerhard, Algorithm 15.10): from f = g h and
-// s g + t h = 1 modulo the previous modulus to both modulo ring.modulus, which divides
-// its square.
-void hensel_step(const XPoly& f, XPoly& g, XPoly& h, XPoly& s, XPoly& t, const Ring& ring) {
-  const mp_limb_t p = ring.p;
-  const XPoly e = sub(f, multiply(g, h, ring), p);
-  auto [q, r] = divide(multiply(s, e, ring), h, ring);
-  XPoly g1 = add(g, add(multiply(t, e, ring), multiply(q, g, ring), p), p);
-  XPoly h1 = add(h, r, p);
-  const XPoly b = sub(add(multiply(s, g1, ring), multiply(t, h1, ring), p), one(p), p);
-  auto [c, d] = divide(multiply(s, b, ring), h1, ring);
-  s = sub(s, d, p);
-  t = sub(t, add(multiply(t, b, ring), multiply(c, g1, ring), p), p);
+// s g + t h = 1 modulo M to both modulo pi^k'. The errors f - g h and s g + t h - 1 are
+// multiples of M, so the corrections are computed on their quotients by M, modulo
+// pi^(k' - k) only.
+void hensel_step(const XPoly& f, XPoly& g, XPoly& h, XPoly& s, XPoly& t, const Step& step) {
+  const Ring& low = step.low;
+  const mp_limb_t p = low.p;
+  const XPoly e = divided(sub(f, multiply(g, h, step.high), p), step.old, p);
+  const XPoly gl = reduce(g, low.modulus), hl = reduce(h, low.modulus), sl = reduce(s, low.modulus),
+              tl = reduce(t, low.modulus);
+  auto [q, r] = divide(multiply(sl, e, low), hl, low);
+  XPoly g1 = add(g, times(add(multiply(tl, e, low), multiply(q, gl, low), p), step.old, p), p);
+  XPoly h1 = add(h, times(r, step.old, p), p);
+  const XPoly b = divided(sub(add(multiply(s, g1, step.high), multiply(t, h1, step.high), p), one(p), p), step.old, p);
+  const XPoly g1l = reduce(g1, low.modulus);
+  auto [c, d] = divide(multiply(sl, b, low), reduce(h1, low.modulus), low);
+  s = sub(s, times(d, step.old, p), p);
+  t = sub(t, times(add(multiply(tl, b, low), multiply(c, g1l, low), p), step.old, p), p);
   g = std::move(g1);
   h = std::move(h1);
 }
@@ -283,12 +330,12 @@ std::unique_ptr<Node> build_tree(std::vector<XPoly>& leaves, std::size_t from, s
   return node;
 }
 
-void lift(Node& node, const XPoly& target, const Ring& ring) {
+void lift(Node& node, const XPoly& target, const Step& step) {
   node.value = target;
   if (node.leaf >= 0) return;
-  hensel_step(target, node.left->value, node.right->value, node.s, node.t, ring);
-  lift(*node.left, node.left->value, ring);
-  lift(*node.right, node.right->value, ring);
+  hensel_step(target, node.left->value, node.right->value, node.s, node.t, step);
+  lift(*node.left, node.left->value, step);
+  lift(*node.right, node.right->value, step);
 }
 
 void collect_leaves(const Node& node, std::vector<XPoly>& leaves) {
@@ -365,19 +412,6 @@ XPolynomial to_x_polynomial(const XPoly& a) {
   return out;
 }
 
-XPoly reduce(const XPoly& f, const Poly& modulus) {
-  XPoly out;
-  for (const Poly& c : f) {
-    if (c.degree() < modulus.degree()) {
-      out.push_back(c);
-      continue;
-    }
-    out.emplace_back(modulus.get()->mod.n);
-    nmod_poly_rem(out.back().get(), c.get(), modulus.get());
-  }
-  trim(out);
-  return out;
-}
 
 // The power sums p_j of the roots of the monic u, for the j in `orders`, by Newton's
 // identities p_j = e_1 p_(j-1) - e_2 p_(j-2) + ... + (-1)^(j-1) j e_j.
@@ -461,10 +495,12 @@ class Lifting {
   void lift_to(slong target) {
     while (precision_ < target) {
       const slong next = std::min(2 * precision_, target);
-      Poly modulus(p_);
+      Poly modulus(p_), rest(p_);
       nmod_poly_pow(modulus.get(), pi_.get(), static_cast<ulong>(next));
+      nmod_poly_pow(rest.get(), pi_.get(), static_cast<ulong>(next - precision_));
+      const Ring old = ring_, low(p_, rest);
       ring_ = Ring(p_, modulus);
-      lift(*root_, reduce(f_, modulus), ring_);
+      lift(*root_, reduce(f_, modulus), Step{ring_, low, old.modulus});
       precision_ = next;
     }
     collect_leaves(*root_, leaves_);
