@@ -675,7 +675,7 @@ std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPoly
   };
   add_order();
   add_order();
-  for (int attempt = 0; attempt < 4; ++attempt, digits *= 2, add_order()) {
+  for (int attempt = 0; attempt < 6; ++attempt, digits *= 2, add_order()) {
     std::int64_t top = 0;
     for (int j : orders) top = std::max(top, std::max<std::int64_t>(bounds.power_sum(j), -1) + 1 + digits);
     lifting.lift_to(std::max<slong>(lifting.precision(), static_cast<slong>((top + e - 1) / e)));
