@@ -1,5 +1,7 @@
 #include "math/products/lifted_factoring.h"
 
+#include "math/products/nmod_poly_value.h"
+
 #include <flint/flint.h>
 #include <flint/fq_nmod.h>
 #include <flint/fq_nmod_poly.h>
@@ -16,35 +18,7 @@
 namespace vgen {
 namespace {
 
-// An nmod_poly held by value.
-class Poly {
- public:
-  explicit Poly(mp_limb_t p) { nmod_poly_init(value_, p); }
-  Poly(const Poly& other) {
-    nmod_poly_init_mod(value_, other.value_->mod);
-    nmod_poly_set(value_, other.value_);
-  }
-  Poly(Poly&& other) noexcept {
-    nmod_poly_init_mod(value_, other.value_->mod);
-    nmod_poly_swap(value_, other.value_);
-  }
-  Poly& operator=(const Poly& other) {
-    nmod_poly_set(value_, other.value_);
-    return *this;
-  }
-  Poly& operator=(Poly&& other) noexcept {
-    nmod_poly_swap(value_, other.value_);
-    return *this;
-  }
-  ~Poly() { nmod_poly_clear(value_); }
-  nmod_poly_struct* get() { return value_; }
-  const nmod_poly_struct* get() const { return value_; }
-  slong degree() const { return nmod_poly_degree(value_); }
-  bool zero() const { return nmod_poly_is_zero(value_) != 0; }
-
- private:
-  nmod_poly_t value_;
-};
+using Poly = NmodPoly;
 
 // A polynomial in X over F_p[T] or over F_p[T]/(M): coefficient of X^i at index i, the
 // last one non-zero (empty for 0).
@@ -211,25 +185,19 @@ XPoly reduce(const XPoly& f, const Poly& modulus) {
   return out;
 }
 
-// a / m and a m, coefficient by coefficient (m divides every coefficient of a).
-XPoly divided(const XPoly& a, const Poly& m, mp_limb_t p) {
+// a / m (m divides every coefficient of a) or a m, coefficient by coefficient.
+XPoly each_coefficient(const XPoly& a, const Poly& m, bool divide, mp_limb_t p) {
   XPoly out;
   for (const Poly& c : a) {
     out.emplace_back(p);
-    nmod_poly_div(out.back().get(), c.get(), m.get());
+    (divide ? nmod_poly_div : nmod_poly_mul)(out.back().get(), c.get(), m.get());
   }
   trim(out);
   return out;
 }
 
-XPoly times(const XPoly& a, const Poly& m, mp_limb_t p) {
-  XPoly out;
-  for (const Poly& c : a) {
-    out.emplace_back(p);
-    nmod_poly_mul(out.back().get(), c.get(), m.get());
-  }
-  return out;
-}
+XPoly divided(const XPoly& a, const Poly& m, mp_limb_t p) { return each_coefficient(a, m, true, p); }
+XPoly times(const XPoly& a, const Poly& m, mp_limb_t p) { return each_coefficient(a, m, false, p); }
 
 // The rings of one lifting step from M = pi^k to pi^k' (k < k' <= 2k): `high` modulo
 // pi^k', `low` modulo pi^(k' - k), and `old` = M.
