@@ -4,8 +4,10 @@
 // FLINT's bivariate factorisation it replaced (while the degree bound D is at most
 // --flint-up-to) and the fraction-free elimination over F_p[X, T] (while the dimension is
 // at most --elimination-up-to), each with a check that both agree. Medians of --repeat
-// runs; the peak memory of the process so far.
-//   charpoly_benchmark [--repeat N] [--jobs N] [--elimination-up-to N] [--flint-up-to D] q:k:m:P ...
+// runs; the peak memory of the process so far. --statistics factors once more and prints
+// what the lifting did: the degree of the point, the factors lifted, the power sums used,
+// the pieces, those joined and the T-precision reached.
+//   charpoly_benchmark [--repeat N] [--jobs N] [--elimination-up-to N] [--flint-up-to D] [--statistics] q:k:m:P ...
 // P as coefficient digits, lowest first: 01 is T, 11 is T + 1, 101 is T^2 + 1.
 #include <sys/resource.h>
 
@@ -18,6 +20,7 @@
 #include "math/forms/form_computation.h"
 #include "math/hecke/hecke_matrix.h"
 #include "math/products/characteristic_polynomial.h"
+#include "math/products/lifted_factoring.h"
 #include "math/products/polynomial_factoring.h"
 #include "series/prime_power.h"
 
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
   unsigned jobs = 8;
   std::size_t elimination_up_to = 0;
   std::uint64_t flint_up_to = 0;
+  bool statistics = false;
   std::vector<std::string> cases;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
     else if (arg == "--jobs" && i + 1 < argc) jobs = static_cast<unsigned>(std::atoi(argv[++i]));
     else if (arg == "--elimination-up-to" && i + 1 < argc) elimination_up_to = std::strtoul(argv[++i], nullptr, 10);
     else if (arg == "--flint-up-to" && i + 1 < argc) flint_up_to = std::strtoull(argv[++i], nullptr, 10);
+    else if (arg == "--statistics") statistics = true;
     else cases.push_back(arg);
   }
   std::printf("%-16s %5s %8s %9s %9s %10s %10s %9s %9s %12s %8s\n", "case", "dim", "bound", "forms s", "matrix s",
@@ -116,6 +121,13 @@ int main(int argc, char** argv) {
                 bench::median(many), bench::median(factor),
                 flint.empty() ? "-" : std::to_string(bench::median(flint)).c_str(),
                 eliminate.empty() ? "-" : std::to_string(bench::median(eliminate)).c_str(), peak_megabytes());
+    if (statistics) {
+      vgen::LiftingStatistics st;
+      const bool done = vgen::factor_squarefree_by_lifting(f, p, &st).has_value();
+      std::printf("  %s: point of degree %d, %zu factors lifted, %d power sums, %zu pieces, %zu joined, T-precision %lld\n",
+                  done ? "lifted" : "not squarefree or not settled", st.point_degree, st.lifted_factors, st.power_sums,
+                  st.pieces, st.pieces_joined, static_cast<long long>(st.precision));
+    }
     std::fflush(stdout);
   }
 }

@@ -590,7 +590,7 @@ std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPoly
   for (const SparseTPoly& c : f) exact.push_back(to_poly(c, modulus));
   const DegreeBounds bounds(f);
 
-  // The point: the smallest e with p^e >= 2^10, up to a few degrees more, several tries
+  // The point: the smallest e with p^e >= 2^10, up to a few degrees more, four tries
   // each; of the first three squarefree reductions the one with the fewest factors.
   flint_rand_t state;
   flint_randinit(state);
@@ -614,8 +614,10 @@ std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPoly
     if (pi.degree() < 1 || !nmod_poly_is_irreducible(pi.get())) throw std::invalid_argument("the point must be irreducible");
     try_point(pi);
   }
-  for (slong e = e0; e < e0 + 4 && found < 3 && !point; ++e)
-    for (int attempt = 0; attempt < 4 && found < 3; ++attempt) {
+  // Six points in a row that are not squarefree say f is not (every point is then so).
+  int tried = 0;
+  for (slong e = e0; e < e0 + 4 && found < 3 && !point && (found > 0 || tried < 6); ++e)
+    for (int attempt = 0; attempt < 4 && found < 3 && (found > 0 || tried < 6); ++attempt, ++tried) {
       Poly pi(modulus);
       nmod_poly_randtest_monic_irreducible(pi.get(), state, e + 1);
       try_point(pi);

@@ -148,15 +148,13 @@ XPolynomial characteristic_polynomial_by_elimination(const std::vector<std::vect
 
 namespace {
 
-// nmod_mpoly_factor or nmod_mpoly_factor_squarefree of f, factors monic in X.
-std::vector<XFactor> flint_factors(const XPolynomial& f, int p, bool squarefree_only) {
+// nmod_mpoly_factor of f, factors monic in X.
+std::vector<XFactor> flint_factors(const XPolynomial& f, int p) {
   BivariateContext ctx(p);
   const Bivariate poly = from_x_polynomial(ctx, f);
   nmod_mpoly_factor_t factors;
   nmod_mpoly_factor_init(factors, ctx.get());
-  const int ok = squarefree_only ? nmod_mpoly_factor_squarefree(factors, poly.get(), ctx.get())
-                                 : nmod_mpoly_factor(factors, poly.get(), ctx.get());
-  if (!ok) {
+  if (!nmod_mpoly_factor(factors, poly.get(), ctx.get())) {
     nmod_mpoly_factor_clear(factors, ctx.get());
     throw std::runtime_error("FLINT could not factor the polynomial");
   }
@@ -201,25 +199,24 @@ std::vector<XFactor> ordered(std::vector<XFactor> result, int p) {
 
 }  // namespace
 
-std::vector<XFactor> factor_monic_by_flint(const XPolynomial& f, int p) { return ordered(flint_factors(f, p, false), p); }
+std::vector<XFactor> factor_monic_by_flint(const XPolynomial& f, int p) { return ordered(flint_factors(f, p), p); }
 
 std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
   if (f.size() <= 1) return {};
+  // X^a split off first (level T's U_T has a kernel), then the rest by lifting; where that
+  // is not squarefree at any point tried, FLINT's factorisation as before (its squarefree
+  // decomposition alone took longer than the whole for q = 2, M_{300,0}).
+  std::size_t a = 0;
+  while (f[a].empty()) ++a;
   std::vector<XFactor> result;
-  const auto factor_piece = [&](const XPolynomial& piece, int multiplicity) {
-    if (auto factors = factor_squarefree_by_lifting(piece, p)) {
-      for (XPolynomial& g : *factors) result.push_back({std::move(g), multiplicity});
-      return true;
+  if (a > 0) result.push_back({XPolynomial{{}, {{0, 1}}}, static_cast<int>(a)});
+  const XPolynomial rest(f.begin() + static_cast<std::ptrdiff_t>(a), f.end());
+  if (rest.size() > 1) {
+    if (auto factors = factor_squarefree_by_lifting(rest, p)) {
+      for (XPolynomial& g : *factors) result.push_back({std::move(g), 1});
+    } else {
+      for (XFactor& g : flint_factors(rest, p)) result.push_back(std::move(g));
     }
-    return false;
-  };
-  if (!factor_piece(f, 1)) {
-    // Not squarefree at any point tried: FLINT's squarefree decomposition, then each
-    // piece (FLINT's factorisation for one that is not separable either).
-    for (const XFactor& piece : flint_factors(f, p, true))
-      if (piece.factor.size() > 1 && !factor_piece(piece.factor, piece.multiplicity))
-        for (XFactor& g : flint_factors(piece.factor, p, false))
-          result.push_back({std::move(g.factor), g.multiplicity * piece.multiplicity});
   }
   return ordered(std::move(result), p);
 }

@@ -35,9 +35,9 @@ struct XFactor {
 // The factorisation over F_p[T] of a polynomial monic in X, factors ordered by degree in X,
 // then by the T-degree of their constant term, then by the elementary symmetric functions
 // e_1, ..., e_m of their roots (each from its highest T-power down, a lower exponent or a
-// smaller coefficient first: X - T before X - 2T). The squarefree part is split by FLINT where f is
-// not squarefree; each squarefree piece is factored by lifted_factoring.h, and by FLINT's
-// nmod_mpoly_factor where that gives up.
+// smaller coefficient first: X - T before X - 2T). After X^a, by lifted_factoring.h where
+// the rest is squarefree at a point; else (repeated or inseparable factors) by FLINT's
+// nmod_mpoly_factor, as before.
 std::vector<XFactor> factor_monic(const XPolynomial& f, int p);
 
 // The same factorisation by FLINT's nmod_mpoly_factor alone, in the same order: exact,

@@ -120,8 +120,9 @@ TEST(FactorMonic, PiecesThatThePowerSumsDoNotSeparate) {
                std::invalid_argument);
 }
 
-// Repeated factors go through the squarefree decomposition; X^3 - T is irreducible but
-// not separable (its reduction at every point is a cube), so FLINT factors that piece.
+// Repeated factors, and X^3 - T, irreducible but not separable (its reduction at every
+// point is a cube): no point is squarefree, the lifting declines and FLINT factors them.
+// X^a is split off first.
 TEST(FactorMonic, RepeatedAndInseparableFactors) {
   struct Case { int p; std::vector<XFactor> factors; };
   const XPolynomial x_minus_t{poly({{-1, 1}}, 5), one}, x2_minus_t{poly({{-1, 1}}, 5), {}, one};
@@ -139,6 +140,8 @@ TEST(FactorMonic, RepeatedAndInseparableFactors) {
   }
   EXPECT_TRUE(vgen::factor_monic({one}, 3).empty());
   EXPECT_EQ(pairs(vgen::factor_monic(x_minus_t, 5)), (Factors{{x_minus_t, 1}}));
+  const XPolynomial x{{}, one}, x3_times{{}, {}, {}, poly({{1, 1}}, 5), {}, one};  // X^3 (X^2 + T)
+  EXPECT_EQ(pairs(vgen::factor_monic(x3_times, 5)), (Factors{{x, 3}, {{poly({{1, 1}}, 5), {}, one}, 1}}));
   EXPECT_THROW(vgen::factor_squarefree_by_lifting({poly({{1, 1}}, 3), poly({{1, 1}}, 3)}, 3), std::invalid_argument);
 }
 
