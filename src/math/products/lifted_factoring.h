@@ -8,13 +8,15 @@
 // subset and polynomials of small degree: the j-th power sum of the roots of any monic
 // factor has T-degree at most j rho, rho the largest root degree from the polygon of f
 // at infinity. The coefficients of the lifted power sums above that degree give an F_p-
-// linear system whose 0/1 solutions are the true factors; when its kernel is spanned by
-// the indicators of a partition of the lifted factors, the partition is the
-// factorisation, provided every piece but the largest, rebuilt from the lifted factors
-// to the precision its degree bound (the polygon at infinity again) asks, divides f
-// exactly, with the largest as the quotient. That check is exact: a partition that
-// passes it is the factorisation into irreducibles. The lifting precision is set by the
-// degree bounds of the factors found, not by the T-degree of f, which is what makes it
+// linear system whose kernel holds the indicator of every true factor; once the kernel is
+// spanned by the indicators of a partition of the lifted factors, every true factor is a
+// union of pieces (in characteristic p the first power sums can miss a coefficient, so a
+// piece need not be a factor). Each piece but the largest is rebuilt from its lifted
+// factors to the precision its degree bound (the polygon at infinity again) asks and kept
+// if it stays within the bound; those that do not are joined, smallest unions first; the
+// rest is the cofactor, found by one exact division of f. That division is the check: a
+// result that passes it is the factorisation into irreducibles. The lifting precision is
+// set by the degree bounds of the factors, not by the T-degree of f, which is what makes it
 // far cheaper than a general bivariate factorisation when the factors are small.
 #ifndef VELKOR_MATH_PRODUCTS_LIFTED_FACTORING_H
 #define VELKOR_MATH_PRODUCTS_LIFTED_FACTORING_H
