@@ -671,3 +671,125 @@ std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPoly
 }
 
 }  // namespace vgen
+
+namespace vgen {
+namespace {
+
+// The p-th root of a polynomial in X^p and T^p over F_p (a(X, T)^p = a(X^p, T^p)), or
+// nullopt when some exponent is no multiple of p.
+std::optional<XPolynomial> pth_root(const XPolynomial& f, int p) {
+  XPolynomial root;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (i % static_cast<std::size_t>(p) != 0) {
+      if (!f[i].empty()) return std::nullopt;
+      continue;
+    }
+    SparseTPoly c;
+    for (const TTerm& t : f[i]) {
+      if (t.exponent % static_cast<std::uint32_t>(p) != 0) return std::nullopt;
+      c.push_back({t.exponent / static_cast<std::uint32_t>(p), t.coefficient});
+    }
+    root.push_back(std::move(c));
+  }
+  return root;
+}
+
+// f = A_1 A_p A_(p^2) ..., A_m the product of the irreducible factors of multiplicity m
+// raised to m, as the factors of f(X, t0) with exponent m say at a point; nullopt when an
+// exponent there is no power of p or the exact division fails (two factors of different
+// multiplicities meeting in one factor at the point).
+std::optional<std::vector<std::pair<XPolynomial, int>>> parts_by_multiplicity(const XPolynomial& f, int p) {
+  const mp_limb_t modulus = static_cast<mp_limb_t>(p);
+  XPoly exact;
+  for (const SparseTPoly& c : f) exact.push_back(to_poly(c, modulus));
+  const DegreeBounds bounds(f);
+  // The factors of f(X, t0) over F_(p^e) grouped by their exponent m, each group the
+  // product of its factors to the m; at up to eight points, till the exponents are powers
+  // of p.
+  flint_rand_t state;
+  flint_randinit(state);
+  slong e0 = 1;
+  for (mp_limb_t size = modulus; size < 1024; size *= modulus) ++e0;
+  Poly pi(modulus);
+  std::vector<std::pair<int, XPoly>> groups;  // (m, the product of the factors of exponent m, to the m)
+  bool powers_of_p = false;
+  for (int attempt = 0; attempt < 8 && !powers_of_p; ++attempt) {
+    nmod_poly_randtest_monic_irreducible(pi.get(), state, e0 + attempt / 2 + 1);
+    const FiniteField field(pi);
+    const Ring ring(modulus, pi);
+    FieldPoly reduced(field, reduce(exact, pi));
+    fq_nmod_poly_factor_t factors;
+    fq_nmod_poly_factor_init(factors, field.get());
+    fq_nmod_t lead;
+    fq_nmod_init(lead, field.get());
+    fq_nmod_poly_factor(factors, lead, reduced.get(), field.get());
+    groups.clear();
+    powers_of_p = true;
+    for (slong i = 0; i < factors->num && powers_of_p; ++i) {
+      const int m = static_cast<int>(factors->exp[i]);
+      for (int r = m; r > 1 && powers_of_p; r /= p) powers_of_p = r % p == 0;
+      const XPoly u = from_field_poly(factors->poly + i, modulus);
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == m; });
+      if (group == groups.end()) group = groups.insert(groups.end(), {m, one(modulus)});
+      for (int k = 0; k < m; ++k) group->second = multiply(group->second, u, ring);
+    }
+    fq_nmod_clear(lead, field.get());
+    fq_nmod_poly_factor_clear(factors, field.get());
+  }
+  flint_randclear(state);
+  if (!powers_of_p) return std::nullopt;
+  const slong e = pi.degree();
+  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+  std::vector<std::pair<XPolynomial, int>> parts;
+  if (groups.size() == 1) {
+    parts.emplace_back(f, groups[0].first);
+    return parts;
+  }
+  std::vector<XPoly> leaves;
+  for (const auto& g : groups) leaves.push_back(g.second);
+  Lifting lifting(exact, pi, std::move(leaves), modulus);
+  constexpr std::int64_t margin = 32;
+  std::int64_t needed = 0;
+  for (std::size_t k = 0; k + 1 < groups.size(); ++k)
+    needed = std::max(needed, bounds.factor(static_cast<std::int64_t>(groups[k].second.size()) - 1));
+  lifting.lift_to(static_cast<slong>((needed + margin + e - 1) / e));
+  std::vector<XPoly> known;
+  for (std::size_t k = 0; k + 1 < groups.size(); ++k) {
+    const XPoly& a = lifting.leaves()[k];
+    if (t_degree(a) > bounds.factor(static_cast<std::int64_t>(a.size()) - 1)) return std::nullopt;
+    known.push_back(a);
+  }
+  const auto cofactor = exact_cofactor(exact, known, modulus);
+  if (!cofactor) return std::nullopt;
+  for (std::size_t k = 0; k + 1 < groups.size(); ++k) parts.emplace_back(to_x_polynomial(known[k]), groups[k].first);
+  parts.emplace_back(to_x_polynomial(*cofactor), groups.back().first);
+  return parts;
+}
+
+}  // namespace
+
+std::optional<std::vector<XFactor>> factor_by_lifting(const XPolynomial& f, int p, LiftingStatistics* statistics) {
+  std::vector<XFactor> result;
+  if (auto factors = factor_squarefree_by_lifting(f, p, statistics)) {
+    for (XPolynomial& g : *factors) result.push_back({std::move(g), 1});
+    return result;
+  }
+  const auto parts = parts_by_multiplicity(f, p);
+  if (!parts) return std::nullopt;
+  for (const auto& [part, m] : *parts) {
+    std::optional<XPolynomial> root = part;
+    for (int r = m; r > 1 && root; r /= p) root = pth_root(*root, p);
+    if (!root) return std::nullopt;
+    const auto factors = root->size() > 2 ? factor_squarefree_by_lifting(*root, p)
+                                          : std::optional<std::vector<XPolynomial>>{{*root}};
+    if (!factors) return std::nullopt;
+    for (const XPolynomial& g : *factors) {
+      for (const XFactor& seen : result)
+        if (seen.factor == g) return std::nullopt;  // one factor in two parts: not the multiplicities
+      result.push_back({g, m});
+    }
+  }
+  return result;
+}
+
+}  // namespace vgen

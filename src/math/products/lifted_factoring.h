@@ -54,6 +54,14 @@ std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPoly
                                                                      LiftingStatistics* statistics = nullptr,
                                                                      const std::vector<std::uint8_t>* point = nullptr);
 
+// The factorisation of f with its multiplicities: factor_squarefree_by_lifting where f is
+// squarefree at a point; else, where the multiplicities at one point are powers of p
+// (as for q = 2), the parts of each multiplicity by one lifting and an exact division,
+// their p-th roots (a(X, T)^p = a(X^p, T^p) over F_p) factored so. nullopt otherwise (a
+// multiplicity prime to p above 1, an inseparable factor, a check that fails).
+std::optional<std::vector<XFactor>> factor_by_lifting(const XPolynomial& f, int p,
+                                                     LiftingStatistics* statistics = nullptr);
+
 }  // namespace vgen
 
 #endif

@@ -212,8 +212,8 @@ std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
   if (a > 0) result.push_back({XPolynomial{{}, {{0, 1}}}, static_cast<int>(a)});
   const XPolynomial rest(f.begin() + static_cast<std::ptrdiff_t>(a), f.end());
   if (rest.size() > 1) {
-    if (auto factors = factor_squarefree_by_lifting(rest, p)) {
-      for (XPolynomial& g : *factors) result.push_back({std::move(g), 1});
+    if (auto factors = factor_by_lifting(rest, p)) {
+      for (XFactor& g : *factors) result.push_back(std::move(g));
     } else {
       for (XFactor& g : flint_factors(rest, p)) result.push_back(std::move(g));
     }

@@ -62,6 +62,17 @@ std::vector<XPolynomial> sorted(std::vector<XPolynomial> factors) {
   return factors;
 }
 
+Factors sorted_pairs(Factors factors) {
+  std::vector<XPolynomial> polys;
+  for (const auto& f : factors) polys.push_back(f.first);
+  polys = sorted(polys);
+  Factors r;
+  for (const XPolynomial& g : polys)
+    for (const auto& f : factors)
+      if (f.first == g) r.push_back(f);
+  return r;
+}
+
 // Monic of degree d in X, each lower coefficient with up to `terms` random terms of
 // T-degree at most `t_degree`.
 XPolynomial random_monic(std::mt19937& random, int p, int d, std::uint32_t t_degree, int terms) {
@@ -118,6 +129,32 @@ TEST(FactorMonic, PiecesThatThePowerSumsDoNotSeparate) {
   const std::vector<std::uint8_t> t2_minus_1{2, 0, 1};  // (T - 1)(T + 1): refused
   EXPECT_THROW(vgen::factor_squarefree_by_lifting(times(x_minus_t3, x_minus_t40, p), p, nullptr, &t2_minus_1),
                std::invalid_argument);
+}
+
+// Multiplicities that are powers of p (q = 2 has eigenvalues of multiplicity 2): the parts
+// of each multiplicity by one lifting, their p-th roots factored by lifting again; a
+// multiplicity prime to p (2 over F_5) is left to FLINT.
+TEST(FactorMonic, MultiplicitiesThatArePowersOfP) {
+  struct Case { int p; std::vector<XFactor> factors; bool lifted; };
+  const auto x_plus = [](std::vector<std::pair<int, std::uint32_t>> terms, int p) { return XPolynomial{poly(terms, p), one}; };
+  const XPolynomial quadratic2{one, poly({{1, 1}}, 2), one}, quadratic3{poly({{-1, 1}}, 3), {}, one};
+  for (const Case& c : std::vector<Case>{
+           {2, {{x_plus({{1, 1}}, 2), 2}, {x_plus({{1, 3}, {1, 0}}, 2), 2}, {x_plus({{1, 7}}, 2), 1}, {quadratic2, 1}}, true},
+           {2, {{x_plus({{1, 5}, {1, 2}}, 2), 4}, {quadratic2, 2}, {x_plus({{1, 9}}, 2), 1}}, true},
+           {3, {{x_plus({{1, 2}}, 3), 1}, {quadratic3, 3}, {x_plus({{2, 4}, {1, 1}}, 3), 3}}, true},
+           {5, {{x_plus({{1, 1}}, 5), 2}, {x_plus({{2, 3}}, 5), 1}}, false}}) {
+    std::vector<XPolynomial> all;
+    for (const XFactor& f : c.factors)
+      for (int i = 0; i < f.multiplicity; ++i) all.push_back(f.factor);
+    const XPolynomial f = product(all, c.p);
+    SCOPED_TRACE("p=" + std::to_string(c.p) + ", " + std::to_string(c.factors.size()) + " factors");
+    const auto lifted = vgen::factor_by_lifting(f, c.p);
+    EXPECT_EQ(lifted.has_value(), c.lifted);
+    if (lifted) {
+      EXPECT_EQ(sorted_pairs(pairs(*lifted)), sorted_pairs(pairs(c.factors)));
+    }
+    EXPECT_EQ(pairs(vgen::factor_monic(f, c.p)), pairs(vgen::factor_monic_by_flint(f, c.p)));
+  }
 }
 
 // Repeated factors, and X^3 - T, irreducible but not separable (its reduction at every
