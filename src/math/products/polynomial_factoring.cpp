@@ -204,8 +204,7 @@ std::vector<XFactor> factor_monic_by_flint(const XPolynomial& f, int p) { return
 std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
   if (f.size() <= 1) return {};
   // X^a split off first (level T's U_T has a kernel), then the rest by lifting; where that
-  // is not squarefree at any point tried, FLINT's factorisation as before (its squarefree
-  // decomposition alone took longer than the whole for q = 2, M_{300,0}).
+  // declines, FLINT's factorisation as before.
   std::size_t a = 0;
   while (f[a].empty()) ++a;
   std::vector<XFactor> result;
