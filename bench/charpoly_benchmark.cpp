@@ -6,8 +6,10 @@
 // at most --elimination-up-to), each with a check that both agree. Medians of --repeat
 // runs; the peak memory of the process so far. --statistics factors once more and prints
 // what the lifting did: the degree of the point, the factors lifted, the power sums used,
-// the pieces, those joined and the T-precision reached.
-//   charpoly_benchmark [--repeat N] [--jobs N] [--elimination-up-to N] [--flint-up-to D] [--statistics] q:k:m:P ...
+// the pieces, those joined and the T-precision reached. --no-factor leaves out the
+// factorisations (their columns show -), for figures of the characteristic polynomial alone.
+//   charpoly_benchmark [--repeat N] [--jobs N] [--elimination-up-to N] [--flint-up-to D] [--statistics]
+//                      [--no-factor] q:k:m:P ...
 // P as coefficient digits, lowest first: 01 is T, 11 is T + 1, 101 is T^2 + 1.
 #include <sys/resource.h>
 
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   std::size_t elimination_up_to = 0;
   std::uint64_t flint_up_to = 0;
   bool statistics = false;
+  bool factorise = true;
   std::vector<std::string> cases;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
     else if (arg == "--elimination-up-to" && i + 1 < argc) elimination_up_to = std::strtoul(argv[++i], nullptr, 10);
     else if (arg == "--flint-up-to" && i + 1 < argc) flint_up_to = std::strtoull(argv[++i], nullptr, 10);
     else if (arg == "--statistics") statistics = true;
+    else if (arg == "--no-factor") factorise = false;
     else cases.push_back(arg);
   }
   std::printf("%-16s %5s %8s %9s %9s %10s %10s %9s %9s %12s %8s\n", "case", "dim", "bound", "forms s", "matrix s",
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
     const vgen::HeckeMatrix x = vgen::hecke_matrix(g, h, prime, k, m, 2);
     const double matrix_seconds = bench::seconds_since(start);
     std::vector<double> one, many, factor, flint, eliminate;
+    std::vector<vgen::XFactor> factors;
     const std::uint64_t bound = vgen::characteristic_degree_bound(x.rows);
     vgen::XPolynomial f;
     for (int r = 0; r < repeat; ++r) {
@@ -92,10 +97,12 @@ int main(int argc, char** argv) {
         return 1;
       }
       many.push_back(bench::seconds_since(start));
-      start = bench::Clock::now();
-      const auto factors = vgen::factor_monic(f, p);
-      factor.push_back(bench::seconds_since(start));
-      if (bound <= flint_up_to) {
+      if (factorise) {
+        start = bench::Clock::now();
+        factors = vgen::factor_monic(f, p);
+        factor.push_back(bench::seconds_since(start));
+      }
+      if (factorise && bound <= flint_up_to) {
         start = bench::Clock::now();
         const auto by_flint = vgen::factor_monic_by_flint(f, p);
         flint.push_back(bench::seconds_since(start));
@@ -116,12 +123,12 @@ int main(int argc, char** argv) {
         eliminate.push_back(bench::seconds_since(start));
       }
     }
-    std::printf("%-16s %5zu %8llu %9.3f %9.3f %10.3f %10.3f %9.3f %9s %12s %8ld\n", c.c_str(), x.rows.size(),
+    std::printf("%-16s %5zu %8llu %9.3f %9.3f %10.3f %10.3f %9s %9s %12s %8ld\n", c.c_str(), x.rows.size(),
                 static_cast<unsigned long long>(bound), forms_seconds, matrix_seconds, bench::median(one),
-                bench::median(many), bench::median(factor),
+                bench::median(many), factor.empty() ? "-" : std::to_string(bench::median(factor)).c_str(),
                 flint.empty() ? "-" : std::to_string(bench::median(flint)).c_str(),
                 eliminate.empty() ? "-" : std::to_string(bench::median(eliminate)).c_str(), peak_megabytes());
-    if (statistics) {
+    if (statistics && factorise) {
       vgen::LiftingStatistics st;
       const bool done = vgen::factor_squarefree_by_lifting(f, p, &st).has_value();
       std::printf("  %s: point of degree %d, %zu factors lifted, %d power sums, %zu pieces, %zu joined, T-precision %lld\n",

@@ -190,6 +190,24 @@ TEST_F(HeckeCommand, WritesTheSeriesLayoutWithACompanion) {
   }
 }
 
+// A file read straight into the dense rows gives the bytes of the same form computed for the
+// command: T past the raised foot of the split (700 outputs), T^2 + 1 over two levels.
+TEST_F(HeckeCommand, AFileAndTheComputedFormGiveTheSameImage) {
+  const Outcome made = run_generator({"series", "h", "-q", "3", "--to", "2200", "-o", "h2200"}, *folder_);
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case { std::string prime, to; };
+  for (const Case& c : {Case{"T", "700"}, Case{"T^2+1", "240"}}) {
+    const Outcome from_file = run_generator({"hecke", "-P", c.prime, "h2200", "--to", c.to, "-o", "from_file"}, *folder_);
+    const Outcome computed = run_generator({"hecke", "-P", c.prime, "h", "-q", "3", "--to", c.to, "-o", "computed"}, *folder_);
+    ASSERT_EQ(from_file.status, 0) << from_file.err;
+    ASSERT_EQ(computed.status, 0) << computed.err;
+    const auto bytes = folder_->read("from_file");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_GT(bytes->size(), 10000u) << c.prime;
+    EXPECT_EQ(bytes, folder_->read("computed")) << c.prime;
+  }
+}
+
 // M_{22,1} with its published characteristic polynomial; weight 0, the constants, on
 // which T_P is 1 = P^0 (a coefficient 1 or a monomial 1 is not printed beside the other).
 TEST_F(HeckeCommand, MatrixOnM22Type1WithItsPublishedCharacteristicPolynomial) {
@@ -319,8 +337,8 @@ TEST_F(HeckeCommand, MatrixEigenformsAsTextAndJson) {
 
 // --eigenform-output: the eigenform of M_{22,1} written through S^30 as a series file,
 // its companion naming weight, type, operator and eigenvalue; `hecke --eigen` confirms it
-// for two P, check proves T_P f = lambda f for its own P (and that its image is only a
-// layout); a Sage copy defines its own name.
+// for two P, check proves T_P f = lambda f for its own P and the combination (and that its
+// image is only a layout); a Sage copy defines its own name.
 TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
   ScratchFolder folder;
   const std::vector<std::string> args{"hecke-matrix", "-q", "3",           "-k", "22", "-m", "1", "-P",
@@ -347,7 +365,8 @@ TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
   EXPECT_EQ(checked.status, 0) << checked.err;
   EXPECT_EQ(checked.out,
             "ok    ef.1  31 terms, the eigenform g^9 h + (T^9 + 2 T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5 "
-            "of T_(T) on M_{22,1}, eigenvalue T: T_(T) f = lambda f through S^10\n");
+            "of T_(T) on M_{22,1}, eigenvalue T: T_(T) f = lambda f through S^10, and F is its combination of g and "
+            "h~ through S^30\n");
   // Its image under T_P is no eigenform of the table's kind: its layout alone.
   ASSERT_EQ(run_generator({"hecke", "-P", "T", "ef.1", "-o", "image"}, folder).status, 0);
   const Outcome image = run_generator({"check", "image"}, folder);
@@ -422,6 +441,20 @@ TEST_F(HeckeCommand, OutOfMemoryIsAMessageAndLeavesNoFile) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "velkor-gen: out of memory\n");
   EXPECT_FALSE(folder_->read("big").has_value());
+}
+
+// A file whose image does not fit a real address-space limit (ulimit -v 64000: the input's
+// 25 MB, its rows and the threads' stacks): one message, exit code 1, no file left.
+TEST_F(HeckeCommand, AFileBeyondTheMemoryIsAMessageAndLeavesNoFile) {
+  if (!test_run::address_space_limits_apply()) GTEST_SKIP() << "address space limits do not apply under ASan";
+  const Outcome made = run_generator({"series", "h", "-q", "3", "--to", "6561", "-o", "h6561"}, *folder_);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Outcome run = run_generator({"hecke", "-P", "T", "h6561", "-o", "big_image"}, *folder_, 64000ull << 10);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("velkor-gen: ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(folder_->read("big_image").has_value());
+  EXPECT_FALSE(folder_->read("big_image.meta.json").has_value());
 }
 
 TEST_F(HeckeCommand, MatrixOfTheEmptySpace) {
