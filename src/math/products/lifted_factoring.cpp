@@ -368,6 +368,19 @@ Poly to_poly(const SparseTPoly& a, mp_limb_t p) {
   return out;
 }
 
+XPoly to_x_poly(const XPolynomial& f, mp_limb_t p) {
+  XPoly out;
+  for (const SparseTPoly& c : f) out.push_back(to_poly(c, p));
+  return out;
+}
+
+// The least e with p^e >= 2^10: the degree of the points tried first.
+slong least_point_degree(mp_limb_t p) {
+  slong e = 1;
+  for (mp_limb_t size = p; size < 1024; size *= p) ++e;
+  return e;
+}
+
 XPolynomial to_x_polynomial(const XPoly& a) {
   XPolynomial out;
   for (const Poly& c : a) {
@@ -586,16 +599,14 @@ std::optional<std::vector<XPolynomial>> factor_squarefree_by_lifting(const XPoly
   const std::int64_t n = static_cast<std::int64_t>(f.size()) - 1;
   if (n < 1 || f.back() != SparseTPoly{{0, 1}}) throw std::invalid_argument("not monic of degree >= 1 in X");
   if (n == 1) return std::vector<XPolynomial>{f};
-  XPoly exact;
-  for (const SparseTPoly& c : f) exact.push_back(to_poly(c, modulus));
+  const XPoly exact = to_x_poly(f, modulus);
   const DegreeBounds bounds(f);
 
   // The point: the smallest e with p^e >= 2^10, up to a few degrees more, four tries
   // each; of the first three squarefree reductions the one with the fewest factors.
   flint_rand_t state;
   flint_randinit(state);
-  slong e0 = 1;
-  for (mp_limb_t size = modulus; size < 1024; size *= modulus) ++e0;
+  const slong e0 = least_point_degree(modulus);
   std::optional<Poly> best_pi;
   std::vector<XPoly> best;
   int found = 0;
@@ -700,16 +711,14 @@ std::optional<XPolynomial> pth_root(const XPolynomial& f, int p) {
 // multiplicities meeting in one factor at the point).
 std::optional<std::vector<std::pair<XPolynomial, int>>> parts_by_multiplicity(const XPolynomial& f, int p) {
   const mp_limb_t modulus = static_cast<mp_limb_t>(p);
-  XPoly exact;
-  for (const SparseTPoly& c : f) exact.push_back(to_poly(c, modulus));
+  const XPoly exact = to_x_poly(f, modulus);
   const DegreeBounds bounds(f);
   // The factors of f(X, t0) over F_(p^e) grouped by their exponent m, each group the
   // product of its factors to the m; at up to eight points, till the exponents are powers
   // of p.
   flint_rand_t state;
   flint_randinit(state);
-  slong e0 = 1;
-  for (mp_limb_t size = modulus; size < 1024; size *= modulus) ++e0;
+  const slong e0 = least_point_degree(modulus);
   Poly pi(modulus);
   std::vector<std::pair<int, XPoly>> groups;  // (m, the product of the factors of exponent m, to the m)
   bool powers_of_p = false;
