@@ -4,6 +4,7 @@
 #include "util/parallel_for.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -120,8 +121,17 @@ std::uint64_t GradedSeries::width_bound(int q, GradedBasis basis, std::uint64_t 
 }
 
 bool GradedSeries::row_is_zero(std::uint64_t n) const {
+  // Eight values a word, or together (the products ask once per group of points).
   const std::uint8_t* r = row(n);
-  return std::all_of(r, r + width(n), [](std::uint8_t v) { return v == 0; });
+  const std::size_t count = width(n), words = count / 8;
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < words; ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, r + 8 * i, sizeof word);
+    any |= word;
+  }
+  for (std::size_t i = 8 * words; i < count; ++i) any |= r[i];
+  return any == 0;
 }
 
 GradedSeries to_graded(const SparsePolynomial& f, int q, int p, std::uint64_t last, unsigned jobs,
