@@ -1,11 +1,15 @@
 // Times the stages of `hecke-matrix` on M_{k,m} for T_P: the forms g and h~ (all cores),
 // the matrix, the characteristic polynomial by evaluation and interpolation on one thread
-// and on `--jobs` threads, its factorisation, and, where asked and the dimension is at most
-// --elimination-up-to, the fraction-free elimination over F_p[X, T] it replaced, with a
-// check that both agree. Medians of --repeat runs; the peak memory of the process so far.
-// --no-factor leaves out the factorisation (its column shows -), for figures of the
-// characteristic polynomial alone.
-//   charpoly_benchmark [--repeat N] [--jobs N] [--elimination-up-to N] [--no-factor] q:k:m:P ...
+// and on `--jobs` threads, its factorisation (by lifting, one thread), and, where asked,
+// FLINT's bivariate factorisation it replaced (while the degree bound D is at most
+// --flint-up-to) and the fraction-free elimination over F_p[X, T] (while the dimension is
+// at most --elimination-up-to), each with a check that both agree. Medians of --repeat
+// runs; the peak memory of the process so far. --statistics factors once more and prints
+// what the lifting did: the degree of the point, the factors lifted, the power sums used,
+// the pieces, those joined and the T-precision reached. --no-factor leaves out the
+// factorisations (their columns show -), for figures of the characteristic polynomial alone.
+//   charpoly_benchmark [--repeat N] [--jobs N] [--elimination-up-to N] [--flint-up-to D] [--statistics]
+//                      [--no-factor] q:k:m:P ...
 // P as coefficient digits, lowest first: 01 is T, 11 is T + 1, 101 is T^2 + 1.
 #include <sys/resource.h>
 
@@ -18,6 +22,7 @@
 #include "math/forms/form_computation.h"
 #include "math/hecke/hecke_matrix.h"
 #include "math/products/characteristic_polynomial.h"
+#include "math/products/lifted_factoring.h"
 #include "math/products/polynomial_factoring.h"
 #include "series/prime_power.h"
 
@@ -44,6 +49,8 @@ int main(int argc, char** argv) {
   int repeat = 3;
   unsigned jobs = 8;
   std::size_t elimination_up_to = 0;
+  std::uint64_t flint_up_to = 0;
+  bool statistics = false;
   bool factorise = true;
   std::vector<std::string> cases;
   for (int i = 1; i < argc; ++i) {
@@ -51,11 +58,13 @@ int main(int argc, char** argv) {
     if (arg == "--repeat" && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else if (arg == "--jobs" && i + 1 < argc) jobs = static_cast<unsigned>(std::atoi(argv[++i]));
     else if (arg == "--elimination-up-to" && i + 1 < argc) elimination_up_to = std::strtoul(argv[++i], nullptr, 10);
+    else if (arg == "--flint-up-to" && i + 1 < argc) flint_up_to = std::strtoull(argv[++i], nullptr, 10);
+    else if (arg == "--statistics") statistics = true;
     else if (arg == "--no-factor") factorise = false;
     else cases.push_back(arg);
   }
-  std::printf("%-16s %5s %8s %9s %9s %10s %10s %9s %12s %8s\n", "case", "dim", "bound", "forms s", "matrix s",
-              "charpoly s", "x jobs s", "factor s", "eliminate s", "peak MB");
+  std::printf("%-16s %5s %8s %9s %9s %10s %10s %9s %9s %12s %8s\n", "case", "dim", "bound", "forms s", "matrix s",
+              "charpoly s", "x jobs s", "factor s", "FLINT s", "eliminate s", "peak MB");
   for (const std::string& c : cases) {
     int q = 0, k = 0, m = 0;
     char digits[64] = {0};
@@ -74,7 +83,9 @@ int main(int argc, char** argv) {
     start = bench::Clock::now();
     const vgen::HeckeMatrix x = vgen::hecke_matrix(g, h, prime, k, m, 2);
     const double matrix_seconds = bench::seconds_since(start);
-    std::vector<double> one, many, factor, eliminate;
+    std::vector<double> one, many, factor, flint, eliminate;
+    std::vector<vgen::XFactor> factors;
+    const std::uint64_t bound = vgen::characteristic_degree_bound(x.rows);
     vgen::XPolynomial f;
     for (int r = 0; r < repeat; ++r) {
       start = bench::Clock::now();
@@ -88,8 +99,20 @@ int main(int argc, char** argv) {
       many.push_back(bench::seconds_since(start));
       if (factorise) {
         start = bench::Clock::now();
-        vgen::factor_monic(f, p);
+        factors = vgen::factor_monic(f, p);
         factor.push_back(bench::seconds_since(start));
+      }
+      if (factorise && bound <= flint_up_to) {
+        start = bench::Clock::now();
+        const auto by_flint = vgen::factor_monic_by_flint(f, p);
+        flint.push_back(bench::seconds_since(start));
+        bool same = by_flint.size() == factors.size();
+        for (std::size_t i = 0; same && i < factors.size(); ++i)
+          same = by_flint[i].factor == factors[i].factor && by_flint[i].multiplicity == factors[i].multiplicity;
+        if (!same) {
+          std::fprintf(stderr, "%s: the two factorisations differ\n", c.c_str());
+          return 1;
+        }
       }
       if (x.rows.size() <= elimination_up_to) {
         start = bench::Clock::now();
@@ -100,11 +123,18 @@ int main(int argc, char** argv) {
         eliminate.push_back(bench::seconds_since(start));
       }
     }
-    std::printf("%-16s %5zu %8llu %9.3f %9.3f %10.3f %10.3f %9s %12s %8ld\n", c.c_str(), x.rows.size(),
-                static_cast<unsigned long long>(vgen::characteristic_degree_bound(x.rows)), forms_seconds,
-                matrix_seconds, bench::median(one), bench::median(many),
-                factor.empty() ? "-" : std::to_string(bench::median(factor)).c_str(),
+    std::printf("%-16s %5zu %8llu %9.3f %9.3f %10.3f %10.3f %9s %9s %12s %8ld\n", c.c_str(), x.rows.size(),
+                static_cast<unsigned long long>(bound), forms_seconds, matrix_seconds, bench::median(one),
+                bench::median(many), factor.empty() ? "-" : std::to_string(bench::median(factor)).c_str(),
+                flint.empty() ? "-" : std::to_string(bench::median(flint)).c_str(),
                 eliminate.empty() ? "-" : std::to_string(bench::median(eliminate)).c_str(), peak_megabytes());
+    if (statistics && factorise) {
+      vgen::LiftingStatistics st;
+      const bool done = vgen::factor_squarefree_by_lifting(f, p, &st).has_value();
+      std::printf("  %s: point of degree %d, %zu factors lifted, %d power sums, %zu pieces, %zu joined, T-precision %lld\n",
+                  done ? "lifted" : "not squarefree or not settled", st.point_degree, st.lifted_factors, st.power_sums,
+                  st.pieces, st.pieces_joined, static_cast<long long>(st.precision));
+    }
     std::fflush(stdout);
   }
 }

@@ -18,13 +18,18 @@ class NmodPoly {
     nmod_poly_init(v_, other.v_->mod.n);
     nmod_poly_swap(v_, other.v_);
   }
-  NmodPoly& operator=(const NmodPoly&) = delete;
+  NmodPoly& operator=(const NmodPoly& other) {
+    if (this != &other) nmod_poly_set(v_, other.v_);
+    return *this;
+  }
   NmodPoly& operator=(NmodPoly&& other) noexcept {
     nmod_poly_swap(v_, other.v_);
     return *this;
   }
   nmod_poly_struct* get() { return v_; }
   const nmod_poly_struct* get() const { return v_; }
+  slong degree() const { return nmod_poly_degree(v_); }
+  bool zero() const { return nmod_poly_is_zero(v_) != 0; }
 
  private:
   nmod_poly_t v_;

@@ -1,5 +1,7 @@
 #include "math/products/polynomial_factoring.h"
 
+#include "math/products/lifted_factoring.h"
+
 #include <flint/nmod_mpoly.h>
 #include <flint/nmod_mpoly_factor.h>
 #include <flint/nmod_poly.h>
@@ -144,7 +146,10 @@ XPolynomial characteristic_polynomial_by_elimination(const std::vector<std::vect
   return to_x_polynomial(a[n - 1][n - 1].get(), ctx.get());
 }
 
-std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
+namespace {
+
+// nmod_mpoly_factor of f, factors monic in X.
+std::vector<XFactor> flint_factors(const XPolynomial& f, int p) {
   BivariateContext ctx(p);
   const Bivariate poly = from_x_polynomial(ctx, f);
   nmod_mpoly_factor_t factors;
@@ -158,15 +163,61 @@ std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
     result.push_back({to_x_polynomial(factors->poly + i, ctx.get()),
                       static_cast<int>(fmpz_get_si(factors->exp + i))});
   nmod_mpoly_factor_clear(factors, ctx.get());
-  // By degree in X, then by the T-degree of the constant term.
+  return result;
+}
+
+// By the elementary symmetric functions of the roots, e_1 (minus the coefficient of
+// X^(m-1)) first, down to e_m; each from its highest T-power down, a lower exponent or at
+// the same exponent a smaller coefficient first. Both factors have degree m.
+bool roots_before(const XPolynomial& a, const XPolynomial& b, int p) {
+  const std::size_t m = a.size() - 1;
+  for (std::size_t j = 1; j <= m; ++j) {
+    const SparseTPoly &x = a[m - j], &y = b[m - j];
+    const auto value = [&](std::uint8_t c) { return j % 2 && c ? p - c : c; };
+    for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k) {
+      const TTerm &s = x[x.size() - 1 - k], &t = y[y.size() - 1 - k];
+      if (s.exponent != t.exponent) return s.exponent < t.exponent;
+      if (s.coefficient != t.coefficient) return value(s.coefficient) < value(t.coefficient);
+    }
+    if (x.size() != y.size()) return x.size() < y.size();
+  }
+  return false;
+}
+
+std::vector<XFactor> ordered(std::vector<XFactor> result, int p) {
+  // By degree in X, then by the T-degree of the constant term, then by the roots.
   const auto constant_degree = [](const XFactor& f) {
     return f.factor.front().empty() ? 0 : static_cast<std::uint64_t>(f.factor.front().back().exponent) + 1;
   };
-  std::stable_sort(result.begin(), result.end(), [&](const XFactor& a, const XFactor& b) {
+  std::sort(result.begin(), result.end(), [&](const XFactor& a, const XFactor& b) {
     if (a.factor.size() != b.factor.size()) return a.factor.size() < b.factor.size();
-    return constant_degree(a) < constant_degree(b);
+    if (constant_degree(a) != constant_degree(b)) return constant_degree(a) < constant_degree(b);
+    return roots_before(a.factor, b.factor, p);
   });
   return result;
+}
+
+}  // namespace
+
+std::vector<XFactor> factor_monic_by_flint(const XPolynomial& f, int p) { return ordered(flint_factors(f, p), p); }
+
+std::vector<XFactor> factor_monic(const XPolynomial& f, int p) {
+  if (f.size() <= 1) return {};
+  // X^a split off first (level T's U_T has a kernel), then the rest by lifting; where that
+  // declines, FLINT's factorisation as before.
+  std::size_t a = 0;
+  while (f[a].empty()) ++a;
+  std::vector<XFactor> result;
+  if (a > 0) result.push_back({XPolynomial{{}, {{0, 1}}}, static_cast<int>(a)});
+  const XPolynomial rest(f.begin() + static_cast<std::ptrdiff_t>(a), f.end());
+  if (rest.size() > 1) {
+    if (auto factors = factor_by_lifting(rest, p)) {
+      for (XFactor& g : *factors) result.push_back(std::move(g));
+    } else {
+      for (XFactor& g : flint_factors(rest, p)) result.push_back(std::move(g));
+    }
+  }
+  return ordered(std::move(result), p);
 }
 
 }  // namespace vgen

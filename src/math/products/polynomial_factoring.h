@@ -33,8 +33,16 @@ struct XFactor {
 };
 
 // The factorisation over F_p[T] of a polynomial monic in X, factors ordered by degree in X,
-// then by the T-degree of their constant term.
+// then by the T-degree of their constant term, then by the elementary symmetric functions
+// e_1, ..., e_m of their roots (each from its highest T-power down, a lower exponent or a
+// smaller coefficient first: X - T before X - 2T). After X^a, by factor_by_lifting
+// (lifted_factoring.h); where that declines (a multiplicity prime to p above 1, an
+// inseparable factor) by FLINT's nmod_mpoly_factor, as before.
 std::vector<XFactor> factor_monic(const XPolynomial& f, int p);
+
+// The same factorisation by FLINT's nmod_mpoly_factor alone, in the same order: exact,
+// but far slower at large T-degree (kept for comparisons).
+std::vector<XFactor> factor_monic_by_flint(const XPolynomial& f, int p);
 
 }  // namespace vgen
 

@@ -358,6 +358,29 @@ TEST(CharacteristicPolynomial, ByInterpolationEqualsTheElimination) {
   }
 }
 
+// The factorisation by lifting against FLINT's bivariate factorisation, on the
+// characteristic polynomials of Hecke matrices for every q the tests use, up to the sizes
+// where FLINT still takes well under a second (the comparison at weights 300 and 500 is
+// bench/hecke-matrix-scaling's, against the older build).
+TEST(CharacteristicPolynomial, FactorisationByLiftingEqualsFlints) {
+  struct Space { int q; std::vector<std::uint8_t> prime; int k, m; };
+  for (const Space& c : std::vector<Space>{{2, {0, 1}, 100, 0}, {2, {1, 1, 1}, 48, 0}, {3, {0, 1}, 160, 0},
+                                           {3, {0, 1}, 158, 1}, {3, {2, 1}, 98, 1}, {3, {1, 0, 1}, 64, 0},
+                                           {4, {1, 1}, 100, 2}, {5, {0, 1}, 200, 0}, {5, {2, 0, 1}, 96, 0},
+                                           {9, {2, 1}, 100, 2}, {9, {0, 1}, 96, 0}}) {
+    const int p = characteristic(c.q);
+    const auto x = matrix(c.q, c.k, c.m, c.prime);
+    SCOPED_TRACE("q=" + std::to_string(c.q) + " k=" + std::to_string(c.k) + " m=" + std::to_string(c.m));
+    const XPolynomial f = vgen::characteristic_polynomial(x.rows, p);
+    const auto lifted = vgen::factor_monic(f, p), flint = vgen::factor_monic_by_flint(f, p);
+    ASSERT_EQ(lifted.size(), flint.size());
+    for (std::size_t i = 0; i < lifted.size(); ++i) {
+      EXPECT_EQ(lifted[i].factor, flint[i].factor) << "factor " << i;
+      EXPECT_EQ(lifted[i].multiplicity, flint[i].multiplicity) << "factor " << i;
+    }
+  }
+}
+
 TEST(CharacteristicPolynomial, DegreeBoundFollowsThePermutations) {
   using Matrix = vgen::PolynomialMatrix;
   // [[T^3, T^9], [0, T^2]]: the row maxima sum to 11, the permutations reach 5 = deg T^3 T^2.
