@@ -1,5 +1,6 @@
 #include "math/modular_polynomial/modular_polynomial.h"
 
+#include <flint/nmod_mat.h>
 #include <flint/nmod_poly.h>
 #include <flint/nmod_poly_factor.h>
 
@@ -928,7 +929,68 @@ std::string degree_text(std::uint64_t value) { return std::to_string(value); }
   throw ModularCheckFailure("the computed Phi_N fails its check \"" + check + "\": " + why);
 }
 
+// The degree k of the field F_(p^k) of the check's point: the least with p^k >= 2^64.
+slong check_field_degree(int p) {
+  slong k = 1;
+  for (long double reach = p; reach < 18446744073709551616.0L; reach *= p) ++k;
+  return k;
+}
+
+// The minimal polynomial R over F_p of a random alpha of F_(p^k) = F_p[x]/(R0): the check
+// then works in F_p[T]/(R), i.e. at T = alpha. Each monic irreducible R of degree k has
+// exactly k roots in F_(p^k), so R is uniform among them, as if drawn directly, and the
+// point uniform among the generators of the field: the randomness is in the point, the
+// fixed R0 only names the field. Drawing R directly costs about k irreducibility tests
+// (1.5 ms for p = 2); this is k + 1 products modulo R0 and one nullspace of a k x (k + 1)
+// matrix (the coordinates of alpha^0 .. alpha^k; of dimension 1 exactly when alpha lies
+// in no smaller field, else alpha is drawn again, with probability below p^(k/2 - k)).
+Poly random_point_modulus(int p, std::uint64_t seed) {
+  const mp_limb_t pp = static_cast<mp_limb_t>(p);
+  const slong k = check_field_degree(p);
+  flint_rand_t state;
+  flint_randinit(state);
+  flint_randseed(state, seed | 1, seed >> 1 | 1);
+  Poly field = from_sparse(check_field_modulus(p), p);
+  if (field.degree() != k) nmod_poly_randtest_monic_irreducible(field.get(), state, k + 1);
+  Poly alpha(pp), power(pp), result(pp);
+  nmod_mat_t powers, kernel;
+  nmod_mat_init(powers, k, k + 1, pp);
+  nmod_mat_init(kernel, k + 1, k + 1, pp);
+  for (;;) {
+    nmod_poly_randtest(alpha.get(), state, k);
+    nmod_poly_one(power.get());
+    for (slong i = 0; i <= k; ++i) {
+      for (slong r = 0; r < k; ++r) nmod_mat_entry(powers, r, i) = nmod_poly_get_coeff_ui(power.get(), r);
+      nmod_poly_mulmod(power.get(), power.get(), alpha.get(), field.get());
+    }
+    if (nmod_mat_nullspace(kernel, powers) != 1) continue;
+    nmod_poly_zero(result.get());
+    for (slong i = 0; i <= k; ++i) nmod_poly_set_coeff_ui(result.get(), i, nmod_mat_entry(kernel, i, 0));
+    nmod_poly_make_monic(result.get(), result.get());
+    break;
+  }
+  nmod_mat_clear(kernel);
+  nmod_mat_clear(powers);
+  flint_randclear(state);
+  return result;
+}
+
 }  // namespace
+
+SparseTPoly check_field_modulus(int p) {
+  // Irreducible, found once by search among the trinomials x^k + a x^i + b (none exists
+  // for p = 2, k = 64: there the pentanomial of the usual tables); the unit tests
+  // confirm each with FLINT.
+  switch (p) {
+    case 2: return {{0, 1}, {1, 1}, {3, 1}, {4, 1}, {64, 1}};
+    case 3: return {{0, 1}, {1, 2}, {41, 1}};
+    case 5: return {{0, 2}, {4, 3}, {28, 1}};
+    case 7: return {{0, 3}, {4, 1}, {23, 1}};
+    case 11: return {{0, 3}, {5, 1}, {19, 1}};
+    case 13: return {{0, 2}, {2, 7}, {18, 1}};
+    default: return {};
+  }
+}
 
 std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi, std::uint64_t seed,
                                                    std::uint64_t beyond) {
@@ -973,14 +1035,8 @@ std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi,
   //   S^((Q+1) psi) Phi(j, j(Nz)) = sum_m A^m S^(Q(psi-m)) sum_n a(m,n) B^n S^(psi-n),
   // taken through S^((Q+1) psi + beyond).
   const mp_limb_t pp = static_cast<mp_limb_t>(p);
-  slong k = 1;
-  for (long double reach = p; reach < 18446744073709551616.0L; reach *= p) ++k;
-  flint_rand_t state;
-  flint_randinit(state);
-  flint_randseed(state, seed | 1, seed >> 1 | 1);
-  Poly modulus(pp);
-  nmod_poly_randtest_monic_irreducible(modulus.get(), state, k + 1);
-  flint_randclear(state);
+  Poly modulus = random_point_modulus(p, seed);
+  const slong k = modulus.degree();
   const Arithmetic ar{pp, &modulus};
   const std::uint64_t psi = phi.psi;
   const std::size_t length = static_cast<std::size_t>((big_q + 1) * psi + beyond + 1);

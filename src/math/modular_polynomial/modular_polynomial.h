@@ -121,6 +121,11 @@ struct ModularCheck {
 std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi, std::uint64_t seed,
                                                    std::uint64_t beyond);
 
+// A fixed monic irreducible polynomial of degree k over F_p, p^k >= 2^64 with k least,
+// naming the field of the check's random point; empty for a p without one (p > 13), for
+// which the check draws the field's modulus at random.
+SparseTPoly check_field_modulus(int p);
+
 // Each coefficient as papers print it: its factorisation over F_p, a unit times monic
 // irreducible powers, lowest degree first.
 struct TFactorisation {

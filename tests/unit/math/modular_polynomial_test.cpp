@@ -260,3 +260,23 @@ TEST(ModularPolynomial, FactorsCoefficientsOverFp) {
 }
 
 }  // namespace
+
+// The check's point lies in F_(p^k), p^k >= 2^64 with k least: the fixed modulus naming
+// that field must be irreducible of that degree, else F_p[x]/(R0) is no field and the
+// point's minimal polynomial need not be irreducible.
+TEST(ModularPolynomial, CheckFieldModulusIsIrreducibleOfTheLeastDegree) {
+  for (int p : {2, 3, 5, 7, 11, 13}) {
+    const vgen::SparseTPoly modulus = vgen::check_field_modulus(p);
+    ASSERT_FALSE(modulus.empty()) << "p = " << p;
+    const unsigned k = modulus.back().exponent;
+    long double reach = 1;
+    for (unsigned i = 0; i < k; ++i) reach *= p;
+    EXPECT_GE(reach, 18446744073709551616.0L) << "p = " << p;
+    EXPECT_LT(reach / p, 18446744073709551616.0L) << "p = " << p;
+    EXPECT_EQ(modulus.back().coefficient, 1) << "p = " << p;
+    const vgen::TFactorisation f = vgen::factor_coefficient(modulus, p);
+    ASSERT_EQ(f.factors.size(), 1u) << "p = " << p;
+    EXPECT_EQ(f.factors[0].second, 1) << "p = " << p;
+  }
+  EXPECT_TRUE(vgen::check_field_modulus(17).empty());
+}
