@@ -67,6 +67,23 @@ std::uint64_t level_matrix_input_needed(int q, const LevelOperator& op, int k, i
 std::vector<SparsePolynomial> level_basis_series(const LevelGenerators& gens, const std::vector<LevelMonomial>& basis,
                                                  int m, std::uint64_t last);
 
+// 1, f, .., f^top through S^last.
+std::vector<SparsePolynomial> series_powers(const SparsePolynomial& f, int top, int p, std::uint64_t last);
+
+// The powers 0..top of each generator through S^last, made once for the spaces of many weights
+// (each power is a truncated product, so the power through a lower S-power is its truncation).
+struct LevelPowers {
+  std::vector<SparsePolynomial> delta_t, delta_w, e_t;
+  std::uint64_t last = 0;
+};
+LevelPowers level_powers(const LevelGenerators& gens, int top_a, int top_b, int top_c, std::uint64_t last,
+                         unsigned jobs = 1);
+// Whether the powers reach the basis of M_{k,m}(Gamma_0(T)) (every monomial of weight k).
+bool level_powers_reach(const LevelPowers& powers, int q, int k, std::uint64_t last);
+// level_basis_series from such powers; they must reach the monomials and S^last.
+std::vector<SparsePolynomial> level_basis_series(const LevelPowers& powers, const std::vector<LevelMonomial>& basis,
+                                                 int q, int p, int m, std::uint64_t last);
+
 // The coordinates of u^m F in the basis (whose series are `forms`, through S^verified) by the
 // triangular reduction, or nullopt if F is no combination of them through S^verified.
 std::optional<std::vector<SparseTPoly>> level_coordinates(SparsePolynomial f, const std::vector<SparsePolynomial>& forms,
@@ -86,6 +103,18 @@ struct LevelMatrix {
 // combination of the basis through S^verified_through (a fault in the input), and
 // std::invalid_argument for a q level_space_refusal refuses.
 LevelMatrix level_matrix(const LevelGenerators& gens, const LevelOperator& op, int k, int m, std::uint64_t check);
+// The same from the basis series through level_matrix_input_needed (level_basis_series).
+LevelMatrix level_matrix(const LevelGenerators& gens, const std::vector<SparsePolynomial>& forms, const LevelOperator& op,
+                         int k, int m, std::uint64_t check);
+
+// det(X I - M) of a matrix of level_matrix. Where every non-zero entry is a number times a single
+// power of T, the coordinate of basis[i] in the image of basis[j] times T^((q o_i - o_j)/(q-1))
+// (o the orders at infinity; so for U_T at every weight tried), M is similar over F_p(t),
+// t^(q-1) = T, to C diag(T^(o_i)) by diag(t^(o_i)), C the matrix of those numbers; all o_i are
+// = m mod q-1, so with U = T^(q-1) its coefficient of X^(n-j) is T^(j m) times that of
+// C diag(U^((o_i - m)/(q-1))) at U = T^(q-1): a (q-1)-th of the T-degree, as many fewer
+// interpolation points. Otherwise (T_P) the matrix as it is; both split into diagonal blocks.
+XPolynomial level_characteristic_polynomial(const LevelMatrix& matrix, int q, int m, int p, unsigned jobs = 1);
 
 // The rank over F_p(T) of a matrix over F_p[T] (rows of equal length).
 std::size_t rank_over_function_field(const std::vector<std::vector<SparseTPoly>>& rows, int p);

@@ -17,6 +17,7 @@
 #include "math/level/level_forms.h"
 #include "math/level/level_matrix.h"
 #include "math/level/level_decomposition.h"
+#include "math/products/characteristic_polynomial.h"
 #include "math/products/polynomial_factoring.h"
 #include "math/products/series_arithmetic.h"
 #include "plain_series.h"
@@ -245,6 +246,27 @@ TEST(LevelMatrix, UTCommutesWithTP) {
     EXPECT_EQ(compose(u.rows, t.rows, p), compose(t.rows, u.rows, p));
     EXPECT_NE(u.rows, t.rows);
   }
+}
+
+TEST(LevelMatrix, TheGradedCharacteristicPolynomialIsTheWholeOne) {
+  // The matrix of U_T as C diag(T^(o_i)) in U = T^(q-1), by blocks, against the interpolation on
+  // the matrix as it is; T_P, and U_T with one entry no longer a single power, take the plain
+  // path and agree too.
+  for (const auto& [q, k, m] : std::vector<std::tuple<int, int, int>>{
+           {3, 40, 0}, {3, 38, 1}, {5, 40, 0}, {5, 42, 1}, {5, 34, 3}, {7, 40, 2}, {9, 46, 3}, {3, 0, 0}}) {
+    SCOPED_TRACE("q = " + std::to_string(q) + ", k = " + std::to_string(k) + ", m = " + std::to_string(m));
+    const int p = characteristic(q);
+    const auto in = vgen::level_inputs(q, vgen::level_matrix_input_needed(q, atkin(), k, m, 2));
+    auto x = vgen::level_matrix(in.generators, atkin(), k, m, 2);
+    EXPECT_EQ(vgen::level_characteristic_polynomial(x, q, m, p), vgen::characteristic_polynomial(x.rows, p));
+    if (x.rows.size() < 2) continue;
+    x.rows[1][0] = vgen::add(x.rows[1][0], {{0, 1}}, p);
+    EXPECT_EQ(vgen::level_characteristic_polynomial(x, q, m, p, 2), vgen::characteristic_polynomial(x.rows, p));
+  }
+  const auto tp = hecke(3, {1, 1});
+  const auto in = vgen::level_inputs(3, vgen::level_matrix_input_needed(3, tp, 16, 0, 2));
+  const auto x = vgen::level_matrix(in.generators, tp, 16, 0, 2);
+  EXPECT_EQ(vgen::level_characteristic_polynomial(x, 3, 0, 3), vgen::characteristic_polynomial(x.rows, 3));
 }
 
 TEST(LevelMatrix, EveryImageLiesInTheSpaceFarBeyondTheBound) {
