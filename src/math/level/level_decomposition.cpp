@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "math/forms/form_computation.h"
 #include "math/hecke/hecke_matrix.h"
@@ -173,6 +174,11 @@ LevelDecomposition level_decomposition(const LevelInputs& in, const LevelOperato
                          : level_basis_series(in.generators, basis, type, last_in);
   s.matrix = level_matrix(in.generators, forms, op, k, type, check);
   s.dimension_formula = level_dimension_formula(q, k, type);
+  s.dimension_bound = level_dimension_bound(q, k, type);
+  if (s.dimension_bound != s.matrix.basis.size())
+    throw std::logic_error("the basis of M_{" + std::to_string(k) + "," + std::to_string(type) + "}(Gamma_0(T)) has " +
+                           std::to_string(s.matrix.basis.size()) + " monomials, but the valence bound allows " +
+                           std::to_string(s.dimension_bound) + " orders at infinity");
   if (!op.atkin || options.whole) s.charpoly = level_characteristic_polynomial(s.matrix, q, type, p, jobs);
   if (!op.atkin) {
     if (factor) s.factors = factor_monic(s.charpoly, p);

@@ -51,6 +51,7 @@ struct LevelDecomposition {
   int p = 0;                             // the characteristic
   LevelMatrix matrix;
   std::uint64_t dimension_formula = 0;   // level_dimension_formula, against matrix.basis.size()
+  std::uint64_t dimension_bound = 0;     // level_dimension_bound, equal to both (else std::logic_error)
   XPolynomial charpoly;
   std::vector<XFactor> factors;
   std::optional<OldForms> old;            // U_T only

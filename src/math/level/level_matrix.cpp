@@ -40,8 +40,8 @@ std::vector<SparsePolynomial> series_powers(const SparsePolynomial& f, int top, 
 std::optional<std::string> level_space_refusal(int q) {
   if (q % 2 == 0)
     return "for even q the structure of the forms for Gamma_0(T) is not proven (Dalal and Kumar, Theorem 4.4, "
-           "assume q odd): that Delta_T, Delta_W and E_T span M_{k,m}(Gamma_0(T)) and so the dimension of the "
-           "space are not known here, and no matrix on it is claimed";
+           "assume q odd); the count of the dimension by the valence bound would cover even q too, but the matrices "
+           "on M_{k,m}(Gamma_0(T)) and their old and new parts are tested for odd q only, so only odd q is taken";
   return std::nullopt;
 }
 
@@ -73,6 +73,14 @@ std::uint64_t level_dimension_formula(int q, int k, int m) {
   const int type = level_type(q, m);
   if (k < 2 * type || (k - 2 * type) % (q - 1) != 0) return 0;
   return static_cast<std::uint64_t>((k - 2 * type) / (q - 1)) + 1;
+}
+
+std::uint64_t level_dimension_bound(int q, int k, int m) {
+  if (q == 2 || k < 0) return 0;
+  const int type = level_type(q, m), step = q - 1;
+  if (((k - 2 * type) % step + step) % step != 0 || k < type) return 0;
+  // The orders type, type + (q-1), .. up to k.
+  return static_cast<std::uint64_t>((k - type) / step) + 1;
 }
 
 std::uint64_t level_identifying_precision(int q, int m, const std::vector<LevelMonomial>& basis) {
@@ -168,6 +176,10 @@ LevelMatrix level_matrix(const LevelGenerators& gens, const std::vector<SparsePo
   if (result.basis.empty()) return result;
   result.identified_through = level_identifying_precision(q, type, result.basis);
   result.verified_through = result.identified_through + check;
+  for (std::size_t i = 0; i < forms.size(); ++i)
+    if (forms[i].empty() || forms[i].front().exponent != leading_s_power(q, type, result.basis[i]) ||
+        forms[i].front().coefficient != SparseTPoly{{0, 1}})
+      throw std::logic_error("a basis series of level T does not start at its order at infinity with coefficient 1");
   for (const SparsePolynomial& f : forms) {
     SparsePolynomial image = op.atkin ? apply_atkin(f, q, p, type, result.verified_through)
                                       : apply_hecke(f, op.prime, k, type, result.verified_through);

@@ -6,8 +6,9 @@
 // odd q) prove that the generators span the forms with the one relation Delta_T Delta_W =
 // E_T^(q-1), so these monomials are a basis; a form of the space is determined by its
 // coefficients through the largest order (the identification bound), and an operator that maps
-// the space into itself is read off there. For even q the theorem is not stated, and nothing
-// here claims the dimension: level_space_refusal says so.
+// the space into itself is read off there. The dimension is also counted without the theorem
+// (level_dimension_bound). For even q the theorem is not stated and nothing here is tested:
+// level_space_refusal says so.
 #ifndef VELKOR_MATH_LEVEL_LEVEL_MATRIX_H
 #define VELKOR_MATH_LEVEL_LEVEL_MATRIX_H
 
@@ -56,6 +57,17 @@ struct LevelOperator {
   HeckePrime prime;  // for T_P
 };
 
+// The dimension by the valence bound, without the structure theorem: a non-zero f in
+// M_{k,m}(Gamma_0(T)) has order at most k at infinity (in u), since its norm, the product of
+// f|gamma over the q+1 cosets of Gamma_0(T) in GL2(A), is a non-zero form of level one and
+// weight k(q+1) whose order at infinity is at least that of f (the other factors are holomorphic
+// at infinity) and at most k(q+1)/(q+1) = k (the basis g^a h^b of level one has the orders b
+// with (q+1) b <= k(q+1)); and its order is m mod q-1 (f = u^m F(S)). So an echelon basis has at
+// most one form per order o = m mod (q-1) in 0..k: this count, 0 unless k = 2m mod (q-1) (the
+// scalars of Gamma_0(T)). The basis above has exactly these orders, each with leading coefficient
+// 1 (level_matrix checks it on the series), so the count is the dimension: for every q.
+std::uint64_t level_dimension_bound(int q, int k, int m);
+
 // The S-power through which images are identified (t_max: the largest order is m + (q-1) t_max),
 // and the S-power the generators must be exact through for the matrix, compared through
 // t_max + check.
@@ -100,7 +112,8 @@ struct LevelMatrix {
 
 // The matrix of the operator on M_{k,m}(Gamma_0(T)), from generators exact through
 // level_matrix_input_needed(q, op, k, m, check). Throws std::logic_error if an image is not a
-// combination of the basis through S^verified_through (a fault in the input), and
+// combination of the basis through S^verified_through (a fault in the input) or a basis series
+// does not start at its order with coefficient 1, and
 // std::invalid_argument for a q level_space_refusal refuses.
 LevelMatrix level_matrix(const LevelGenerators& gens, const LevelOperator& op, int k, int m, std::uint64_t check);
 // The same from the basis series through level_matrix_input_needed (level_basis_series).

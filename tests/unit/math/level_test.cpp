@@ -289,12 +289,38 @@ TEST(LevelMatrix, EveryImageLiesInTheSpaceFarBeyondTheBound) {
   }
 }
 
+TEST(LevelMatrix, ABasisSeriesOffItsOrderStopsTheMatrix) {
+  // The dimension rests on the basis series starting at their orders with coefficient 1:
+  // E_T/u starting with 2 (E_T^c with c odd starts with 2), or Delta_T with a term below S, is refused.
+  const auto in = vgen::level_inputs(3, vgen::level_matrix_input_needed(3, atkin(), 12, 1, 2));
+  auto e_t = in, delta_t = in;
+  e_t.generators.e_t.front().coefficient = {{0, 2}};
+  delta_t.generators.delta_t.insert(delta_t.generators.delta_t.begin(), vgen::SparseTerm{0, {{1, 1}}});
+  for (const auto* wrong : {&e_t, &delta_t}) {
+    try {
+      vgen::level_matrix(wrong->generators, atkin(), 12, 1, 2);
+      ADD_FAILURE() << "no error";
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find("order at infinity"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(vgen::level_matrix(in.generators, atkin(), 12, 1, 2));
+}
+
 TEST(LevelBasis, TheDimensionByItsFormulaAndTheOrdersAtInfinity) {
   for (int q : {3, 5, 7, 9}) {
     for (int k = 0; k <= 60; ++k) {
       for (int m = 0; m < q - 1; ++m) {
         const auto basis = vgen::level_basis(q, k, m);
         ASSERT_EQ(basis.size(), vgen::level_dimension_formula(q, k, m)) << "q = " << q << ", k = " << k << ", m = " << m;
+        // The valence bound: one order per o = m mod (q-1) in 0..k where k = 2m mod (q-1), and
+        // the basis takes every one of them.
+        std::vector<std::uint64_t> allowed, orders;
+        if ((k - 2 * m) % (q - 1) == 0)
+          for (int o = m; o <= k; o += q - 1) allowed.push_back(static_cast<std::uint64_t>(o));
+        for (const auto& x : basis) orders.push_back(vgen::order_at_infinity(q, x));
+        EXPECT_EQ(orders, allowed) << "q = " << q << ", k = " << k << ", m = " << m;
+        EXPECT_EQ(vgen::level_dimension_bound(q, k, m), allowed.size());
         for (std::size_t i = 0; i < basis.size(); ++i) {
           const auto& x = basis[i];
           EXPECT_EQ((q - 1) * (x.a + x.b) + 2 * x.c, k);
