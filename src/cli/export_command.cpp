@@ -87,6 +87,12 @@ std::vector<Verification> verify(const std::string& path, const Series& series, 
     verified.push_back({"identity", "not checked", hecke_image_note(info)});
     return verified;
   }
+  if (info.kind == FormKind::Eigenform) {
+    // Its eigen-relation, T_P of the file against lambda times it, exactly: no properties of a form of the table.
+    verified.push_back({"properties", "not checked", "an eigenform has none of the properties of a form of the table"});
+    verified.push_back({"identity", "holds", check.detail});
+    return verified;
+  }
   verified.push_back({"properties", "holds",
                       kPropertiesDetail + std::string(entry ? "the catalogue's extent" : "its companion's extent")});
   verified.push_back({"identity", check.identity_checked ? "holds" : "not checked",

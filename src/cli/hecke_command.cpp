@@ -17,6 +17,7 @@
 #include "format/series_file_writer.h"
 #include "io/atomic_output.h"
 #include "math/forms/form_computation.h"
+#include "math/hecke/eigen_relation.h"
 #include "math/hecke/hecke_operator.h"
 #include "math/level/atkin_operator.h"
 #include "math/products/polynomial_factoring.h"
@@ -213,13 +214,6 @@ Image apply(Input& input, const HeckePrime& prime, const FormShape& shape, const
   return image;
 }
 
-const SparseTPoly& coefficient_of(const SparsePolynomial& f, std::uint64_t n) {
-  static const SparseTPoly nothing;
-  for (const SparseTerm& t : f)
-    if (t.exponent == n) return t.coefficient;
-  return nothing;
-}
-
 // Whether T_P f = lambda f through the image's last power, and lambda.
 // The form's usual name in the verdict: h, Delta, g, else f.
 std::string_view verdict_name(FormKind kind) {
@@ -237,16 +231,9 @@ void report_eigen(const Input& input, const Image& image, const HeckePrime& prim
     return;
   }
   const std::uint64_t first = f.front().exponent;
-  const auto lambda = divide_exactly(coefficient_of(image.series, first), f.front().coefficient, p);
-  std::optional<std::uint64_t> differs;
-  if (!lambda) {
-    differs = first;
-  } else {
-    const SparseTPoly minus = scale(*lambda, -1, p);
-    for (std::uint64_t n = 0; n <= image.last && !differs; ++n)
-      if (add(coefficient_of(image.series, n), multiply(coefficient_of(f, n), minus, p), p) != SparseTPoly{})
-        differs = n;
-  }
+  const auto lambda = divide_exactly(coefficient_at(image.series, first), f.front().coefficient, p);
+  const std::optional<std::uint64_t> differs =
+      lambda ? eigen_difference(image.series, f, *lambda, image.last, p) : std::optional<std::uint64_t>(first);
   if (differs) {
     out << "not an eigenform: " << op << " " << f_name << " differs from lambda " << f_name << " at S^" << *differs;
     if (lambda) out << " (lambda = " << descending_text(*lambda) << " from S^" << first << ")";

@@ -101,15 +101,54 @@ const SeriesFormat* eigenform_format(const HeckeMatrixRequest& request) {
 void write_eigenform(const std::string& path, const SeriesFormat& format, const SparsePolynomial& series,
                      EigenformInfo form, const HeckeMatrixRequest& request, int p) {
   refuse_protected_output({path, {}, format.companion, false});
-  SeriesInfo info = form_info(FormKind::G, request.q, p);
-  info.precision = *request.to;
+  const SeriesInfo info = eigenform_series_info(std::move(form), request, p);
+  std::ostringstream unused;
+  write_series_output(path, format, to_series(series), info, unused);
+}
+
+}  // namespace
+
+SeriesInfo eigenform_series_info(EigenformInfo form, const HeckeMatrixRequest& request, int p) {
+  SeriesInfo info = form_info(FormKind::Eigenform, request.q, p);
+  info.precision = request.to.value_or(0);
   info.eigenform = std::move(form);
   info.program = std::string("velkor-gen ") + VELKOR_VERSION;
   info.source = request.command_line.empty() ? "velkor-gen hecke-matrix" : request.command_line;
   info.created = utc_now();
-  std::ostringstream unused;
-  write_series_output(path, format, to_series(series), info, unused);
+  return info;
 }
+
+std::vector<MatrixEigenspace> matrix_eigenforms(const PolynomialMatrix& rows, const std::vector<XFactor>& factors,
+                                                const XPolynomial& charpoly, const std::vector<Monomial>& basis, int q,
+                                                int p, std::optional<std::uint64_t> to) {
+  SparsePolynomial g_to, h_to;
+  if (to) {
+    g_to = compute_kind(FormKind::G, q, *to);
+    h_to = compute_kind(FormKind::H, q, *to);
+  }
+  std::vector<MatrixEigenspace> spaces;
+  for (const auto& f : factors) {
+    const Eigenspace space = eigenvectors(rows, f.factor, charpoly, p);
+    MatrixEigenspace found;
+    found.factor = f.factor;
+    found.dimension = space.dimension;
+    const bool linear = f.factor.size() == 2;
+    if (linear) found.eigenvalue = descending_text(scale(f.factor[0], -1, p));
+    for (const Eigenvector& v : space.vectors) {
+      MatrixEigenvector vector{v, combination_text(v, basis), std::nullopt};
+      if (to && linear) {
+        std::vector<SparseTPoly> c;
+        for (const XPolynomial& a : v) c.push_back(a[0]);
+        vector.expansion = combination_series(g_to, h_to, basis, c, q, p, *to);
+      }
+      found.vectors.push_back(std::move(vector));
+    }
+    spaces.push_back(std::move(found));
+  }
+  return spaces;
+}
+
+namespace {
 
 int hecke_matrix_run(const HeckeMatrixRequest& request, std::ostream& out) {
   if (request.level != "1" && request.level != "T")
@@ -220,42 +259,33 @@ int hecke_matrix_run(const HeckeMatrixRequest& request, std::ostream& out) {
   }
   if (request.eigenforms) {
     Json& list = report["eigenforms"] = Json::array();
-    SparsePolynomial g_to, h_to;
-    if (request.to) {
-      g_to = compute_kind(FormKind::G, q, *request.to);
-      h_to = compute_kind(FormKind::H, q, *request.to);
-    }
     if (!json) out << "eigenforms (coordinates coprime in F_" << p << "[T], the first monic):\n";
     int written = 0;
-    for (const auto& f : factors) {
-      const Eigenspace space = eigenvectors(x.rows, f.factor, charpoly, p);
-      const bool linear = f.factor.size() == 2;
-      const std::string lambda = linear ? descending_text(scale(f.factor[0], -1, p)) : "";
-      Json entry{{"factor", x_polynomial_text(f.factor)}, {"dimension", space.dimension}};
+    for (const MatrixEigenspace& space : matrix_eigenforms(x.rows, factors, charpoly, basis, q, p, request.to)) {
+      const bool linear = space.factor.size() == 2;
+      const std::string& lambda = space.eigenvalue;
+      Json entry{{"factor", x_polynomial_text(space.factor)}, {"dimension", space.dimension}};
       if (!linear) entry["root"] = "theta";
       Json& vectors = entry["vectors"] = Json::array();
-      for (const Eigenvector& v : space.vectors) {
+      for (const MatrixEigenvector& v : space.vectors) {
         Json coordinates = Json::array();
-        for (const XPolynomial& c : v) coordinates.push_back(linear ? Json(descending_text(c[0])) : coefficients_json(c));
-        Json vector{{"coordinates", coordinates}, {"form", combination_text(v, basis)}};
+        for (const XPolynomial& c : v.coordinates)
+          coordinates.push_back(linear ? Json(descending_text(c[0])) : coefficients_json(c));
+        Json vector{{"coordinates", coordinates}, {"form", v.form}};
         if (!json) {
-          out << "  " << (linear ? "eigenvalue " + lambda : "eigenvalue theta, a root of " + x_polynomial_text(f.factor))
-              << ": " << combination_text(v, basis) << "\n";
+          out << "  " << (linear ? "eigenvalue " + lambda : "eigenvalue theta, a root of " + x_polynomial_text(space.factor))
+              << ": " << v.form << "\n";
         }
-        if (request.to && linear) {
-          std::vector<SparseTPoly> c;
-          for (const XPolynomial& a : v) c.push_back(a[0]);
-          const SparsePolynomial series = combination_series(g_to, h_to, basis, c, q, p, *request.to);
+        if (v.expansion) {
           Json& expansion = vector["expansion"] = Json::array();
           if (!json) out << "    its expansion u^" << m << " F(S), the non-zero coefficients of F through S^" << *request.to << ":\n";
-          for (const SparseTerm& t : series) {
+          for (const SparseTerm& t : *v.expansion) {
             expansion.push_back({{"S", t.exponent}, {"coefficient", descending_text(t.coefficient)}});
             if (!json) out << "    S^" << t.exponent << ": " << descending_text(t.coefficient) << "\n";
           }
           if (output_format) {
             const std::string path = request.eigenform_output + "." + std::to_string(++written);
-            write_eigenform(path, *output_format, series, {request.weight, type, op, lambda, combination_text(v, basis)},
-                            request, p);
+            write_eigenform(path, *output_format, *v.expansion, {request.weight, type, op, lambda, v.form}, request, p);
             vector["file"] = path;
             if (!json) out << "    written to " << path << " (" << output_format->name << ")\n";
           }
@@ -263,7 +293,7 @@ int hecke_matrix_run(const HeckeMatrixRequest& request, std::ostream& out) {
         vectors.push_back(vector);
       }
       if (!json && space.dimension > static_cast<int>(space.vectors.size()))
-        out << "  (an eigenspace of dimension " << space.dimension << " over the field of " << x_polynomial_text(f.factor)
+        out << "  (an eigenspace of dimension " << space.dimension << " over the field of " << x_polynomial_text(space.factor)
             << "; one vector shown)\n";
       list.push_back(entry);
     }

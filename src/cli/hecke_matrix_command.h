@@ -11,6 +11,10 @@
 #include <string>
 
 #include "cli/subcommand.h"
+#include "math/hecke/hecke_matrix.h"
+#include "math/products/eigenvectors.h"
+#include "math/products/polynomial_factoring.h"
+#include "series/series_info.h"
 
 namespace vgen {
 
@@ -39,6 +43,35 @@ class HeckeMatrixCommand final : public Subcommand {
   int finish(const CLI::App& program, const std::string& typed, std::ostream& err) override;
   int run() const override;
 };
+
+// An eigenvector of the matrix as --eigenforms reports it: its coordinates in the basis
+// (polynomials in theta, lowest power first, for a factor of degree > 1), the combination
+// of g^a h^b it is, and for an eigenvalue in F_p[T] with --to its expansion F through S^to
+// (the eigenform is u^m F(S)).
+struct MatrixEigenvector {
+  Eigenvector coordinates;
+  std::string form;  // "g^9 h + (T^9 + 2 T^3) g^5 h^3 + ..."
+  std::optional<SparsePolynomial> expansion;
+};
+
+// The eigenvectors for the roots of one irreducible factor of the characteristic polynomial.
+struct MatrixEigenspace {
+  XPolynomial factor;
+  int dimension = 0;       // over the field of the factor
+  std::string eigenvalue;  // lambda for X - lambda, descending; empty for a factor of degree > 1
+  std::vector<MatrixEigenvector> vectors;
+};
+
+// The eigenvectors of each factor (in their order) of the matrix rows in `basis`, and with
+// `to` the expansions of those of eigenvalues in F_p[T]: the report of --eigenforms, shared
+// with the Python module.
+std::vector<MatrixEigenspace> matrix_eigenforms(const PolynomialMatrix& rows, const std::vector<XFactor>& factors,
+                                                const XPolynomial& charpoly, const std::vector<Monomial>& basis, int q,
+                                                int p, std::optional<std::uint64_t> to);
+
+// What an eigenform's expansion is, as its companion says it: kind eigenform, through
+// S^request.to, with the program and the command line as its provenance.
+SeriesInfo eigenform_series_info(EigenformInfo form, const HeckeMatrixRequest& request, int p);
 
 // Exit codes as run_hecke's (hecke_command.h). Results go to `out`, messages to `err`.
 int run_hecke_matrix(const HeckeMatrixRequest& request, std::ostream& out, std::ostream& err);

@@ -54,7 +54,8 @@ std::uint64_t piece_label(FormKind kind) {
     case FormKind::J:
     case FormKind::DeltaT:
     case FormKind::DeltaW:
-    case FormKind::ET: break;
+    case FormKind::ET:
+    case FormKind::Eigenform: break;
   }
   return 0;
 }
@@ -150,7 +151,8 @@ void write_series_piece(const std::string& path, const SeriesInfo& info, PieceNu
       case FormKind::J:
       case FormKind::DeltaT:
       case FormKind::DeltaW:
-      case FormKind::ET: throw PieceRequestError("only h, U^-1 and Delta are computed in pieces");
+      case FormKind::ET:
+      case FormKind::Eigenform: throw PieceRequestError("only h, U^-1 and Delta are computed in pieces");
     }
   } catch (const std::invalid_argument& e) {
     throw PieceRequestError(e.what());

@@ -14,18 +14,6 @@ std::string form_stem(const SeriesInfo& info) {
   return with_d(info.normalisation == Normalisation::Classical ? form.classical.stem : form.export_stem, info.d);
 }
 
-// "T_(T^2 + 1)" as an identifier: "T_T2p1" (+ becomes p, - m; brackets, powers and
-// spaces go).
-std::string operator_stem(const std::string& op) {
-  std::string stem;
-  for (char c : op) {
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') stem += c;
-    else if (c == '+') stem += 'p';
-    else if (c == '-') stem += 'm';
-  }
-  return stem;
-}
-
 // Words the three systems reserve or hold as constants, and the series' variables.
 constexpr std::array<std::string_view, 60> kReserved = {
     // Python and Sage
@@ -42,11 +30,10 @@ constexpr std::array<std::string_view, 60> kReserved = {
 }  // namespace
 
 std::string default_export_name(const SeriesInfo& info) {
+  // An eigenform is named by what its companion says of it: "eigenform_T_T_22_1_3".
+  if (info.kind == FormKind::Eigenform) return series_identifier(info);
   std::string name = form_stem(info) + (info.at_tz ? "atTz" : "") + "_" + std::to_string(info.q);
-  if (!info.hecke_operator.empty()) name = operator_stem(info.hecke_operator) + "_" + name;
-  if (info.eigenform)
-    name = "eigenform_" + operator_stem(info.eigenform->hecke_operator) + "_" + std::to_string(info.eigenform->weight) +
-           "_" + std::to_string(info.eigenform->type) + "_" + std::to_string(info.q);
+  if (!info.hecke_operator.empty()) name = operator_identifier(info.hecke_operator) + "_" + name;
   return name;
 }
 
@@ -97,7 +84,7 @@ const ClassicalForm& classical_form(const SeriesInfo& info) {
 }  // namespace
 
 std::optional<std::string> classical_problem(const SeriesInfo& info) {
-  if (info.eigenform)
+  if (info.kind == FormKind::Eigenform)
     return "an eigenform is written as F with u^type F(S) its expansion; its companion names the type: leave out "
            "--normalisation classical";
   if (describe(info.kind).classical.exists) return std::nullopt;

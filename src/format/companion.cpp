@@ -185,8 +185,8 @@ SeriesInfo decode_companion(std::string_view text) {
     throw SeriesInfoError("companion format is not " + std::string(companion_format));
   SeriesInfo info;
   const nlohmann::json& kind_value = required(j, "kind");
-  const auto kind = kind_value.is_string() ? parse_kind(kind_value.get<std::string>()) : std::nullopt;
-  if (!kind) throw field_error("kind", kind_value, "not a kind (" + kind_aliases_text() + ")");
+  const auto kind = kind_value.is_string() ? parse_kind(kind_value.get<std::string>(), true) : std::nullopt;
+  if (!kind) throw field_error("kind", kind_value, "not a kind (" + kind_aliases_text() + ", eigenform)");
   info.kind = *kind;
   const nlohmann::json& q_value = required(j, "q");
   const std::uint64_t q = whole_number("q", q_value, 2, std::numeric_limits<std::uint32_t>::max());
@@ -237,8 +237,10 @@ SeriesInfo decode_companion(std::string_view text) {
   }
   if (const nlohmann::json* eigenform = field(j, "eigenform")) {
     if (!eigenform->is_object()) throw field_error("eigenform", *eigenform, "not an object");
-    if (info.kind != FormKind::G || info.at_tz)
-      throw field_error("eigenform", *eigenform, "an eigenform is written with \"kind\": \"g\"");
+    // Older companions wrote an eigenform with "kind": "g", the record saying what it is.
+    if ((info.kind != FormKind::Eigenform && info.kind != FormKind::G) || info.at_tz)
+      throw field_error("eigenform", *eigenform, "an eigenform is written with \"kind\": \"eigenform\"");
+    info.kind = FormKind::Eigenform;
     EigenformInfo form;
     form.weight = static_cast<int>(whole_number("weight", required(j, "weight"), 0, std::numeric_limits<std::int32_t>::max()));
     form.type = static_cast<int>(whole_number("type", required(j, "type"), 0, static_cast<std::uint64_t>(std::max(info.q - 2, 0))));
@@ -248,6 +250,9 @@ SeriesInfo decode_companion(std::string_view text) {
     if (form.hecke_operator.empty() || form.eigenvalue.empty())
       throw SeriesInfoError("companion field \"eigenform\" lacks its \"operator\" or \"eigenvalue\"");
     info.eigenform = form;
+  } else if (info.kind == FormKind::Eigenform) {
+    throw SeriesInfoError("companion lacks \"eigenform\", which the kind eigenform needs (its operator, eigenvalue and "
+                          "combination)");
   }
   info.program = text_field(j, "program");
   info.source = text_field(j, "source");

@@ -237,6 +237,44 @@ py::object new_factors_object(const HeckeMatrixResult& r) {
   return r.new_factors ? factorisation_object(*r.new_factors, r.p) : py::none();
 }
 
+py::object eigenforms_object(const HeckeMatrixResult& r) {
+  if (!r.eigenforms) return py::none();
+  const bool sage = sage_loaded();
+  const py::module_ all = sage ? sage_all() : py::module_();
+  const py::object t = sage ? t_ring(all, r.p) : py::object();
+  const py::object theta = sage ? all.attr("PolynomialRing")(t, "theta") : py::object();
+  const auto in_t = [&](const SparseTPoly& c) -> py::object { return sage ? t(t_list(c)) : py::object(t_list(c)); };
+  py::list spaces;
+  for (const EigenspaceResult& space : *r.eigenforms) {
+    const bool linear = space.factor.size() == 2;
+    py::list vectors;
+    for (const EigenvectorResult& v : space.vectors) {
+      py::list coordinates;
+      for (const XPolynomial& c : v.coordinates) {
+        if (linear) {
+          coordinates.append(in_t(c[0]));
+          continue;
+        }
+        py::list values;
+        for (const SparseTPoly& a : c) values.append(in_t(a));
+        coordinates.append(sage ? theta(values) : py::object(values));
+      }
+      py::dict vector;
+      vector["coordinates"] = coordinates;
+      vector["form"] = v.form;
+      vector["series"] = v.series ? py::cast(v.series) : py::none();
+      vectors.append(vector);
+    }
+    py::dict entry;
+    entry["factor"] = sage ? x_object(all, space.factor, r.p) : py::object(x_list(space.factor));
+    entry["eigenvalue"] = space.eigenvalue ? in_t(*space.eigenvalue) : py::none();
+    entry["dimension"] = space.dimension;
+    entry["vectors"] = vectors;
+    spaces.append(entry);
+  }
+  return spaces;
+}
+
 py::object modular_polynomial_object(const ModularPolynomialResult& r) {
   py::dict terms;
   for (std::size_t m = 0; m < r.a.size(); ++m)

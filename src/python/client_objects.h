@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -23,6 +24,23 @@ namespace vgen::python {
 pybind11::object to_sage(const FlatSeries& series, const pybind11::object& ring);
 pybind11::object to_pari(const FlatSeries& series);
 
+// An eigenvector of hecke_matrix(..., eigenforms=True): its coordinates in the basis
+// (polynomials in theta, lowest power first, for a factor of degree > 1), the combination
+// of g^a h^b, and with `to` for an eigenvalue in F_p[T] the eigenform as a Series.
+struct EigenvectorResult {
+  std::vector<XPolynomial> coordinates;
+  std::string form;
+  std::shared_ptr<FlatSeries> series;  // null without one
+};
+
+// The eigenvectors for the roots of one irreducible factor of the characteristic polynomial.
+struct EigenspaceResult {
+  XPolynomial factor;
+  int dimension = 0;
+  std::optional<SparseTPoly> eigenvalue;  // lambda for the factor X - lambda
+  std::vector<EigenvectorResult> vectors;
+};
+
 struct HeckeMatrixResult {
   int q = 0, p = 0, weight = 0, type = 0;
   std::string prime;                          // P, descending
@@ -35,6 +53,8 @@ struct HeckeMatrixResult {
   // U_T: the factors of the new part (the characteristic polynomial over X^d1 times that of
   // T_T on level one), where the old forms are independent
   std::optional<std::vector<std::pair<XPolynomial, int>>> new_factors;
+  // With eigenforms=True, the eigenvectors of each factor, in the order of `factors`.
+  std::optional<std::vector<EigenspaceResult>> eigenforms;
 };
 
 struct ModularPolynomialResult {
@@ -54,6 +74,9 @@ pybind11::object matrix_object(const HeckeMatrixResult& result);
 pybind11::object charpoly_object(const HeckeMatrixResult& result);
 pybind11::object factors_object(const HeckeMatrixResult& result);
 pybind11::object new_factors_object(const HeckeMatrixResult& result);  // None unless U_T splits
+// [{"factor", "eigenvalue", "dimension", "vectors": [{"coordinates", "form", "series"}]}], or
+// None without eigenforms=True.
+pybind11::object eigenforms_object(const HeckeMatrixResult& result);
 
 }  // namespace vgen::python
 

@@ -396,15 +396,21 @@ HeckeMatrixResult level_matrix_result(const HeckeMatrixRequest& request) {
 }
 
 HeckeMatrixResult hecke_matrix_of(const py::object& q, const py::object& k, const py::object& m,
-                                  const py::object& polynomial, const py::object& check, const py::object& level) {
+                                  const py::object& polynomial, const py::object& check, const py::object& level,
+                                  bool eigenforms, const py::object& to) {
   std::vector<std::string> args{"hecke-matrix"};
   // Attached values, so that a negative type is not taken for an option.
   for (const auto& [option, value] : {std::pair{"-q", q}, {"-k", k}, {"-m", m}, {"-P", polynomial}})
     args.push_back(option + std::string(py::str(value)));
   add_option(args, "--check", check);
   add_option(args, "--level", level);
+  if (eigenforms) args.push_back("--eigenforms");
+  add_option(args, "--to", to);
   CommandLine line;
-  const HeckeMatrixRequest& request = parse_subcommand<HeckeMatrixCommand>(args, line).request;
+  HeckeMatrixRequest request = parse_subcommand<HeckeMatrixCommand>(args, line).request;
+  if (request.to && !request.eigenforms) raise(PyExc_ValueError, "to gives the expansions of the eigenforms: add eigenforms=True");
+  request.command_line = "velkor.hecke_matrix:";
+  for (const std::string& arg : args) request.command_line += " " + arg;
   try {
     if (request.level == "T") return run_interruptible([&] { return level_matrix_result(request); });
     return run_interruptible([&] {
@@ -425,7 +431,28 @@ HeckeMatrixResult hecke_matrix_of(const py::object& q, const py::object& k, cons
       const HeckeMatrix x = hecke_matrix(g, h, prime, k, result.type, request.check);
       result.rows = x.rows;
       result.charpoly = characteristic_polynomial(x.rows, result.p, all_cores());
-      for (const XFactor& f : factor_monic(result.charpoly, result.p)) result.factors.push_back({f.factor, f.multiplicity});
+      const std::vector<XFactor> factors = factor_monic(result.charpoly, result.p);
+      for (const XFactor& f : factors) result.factors.push_back({f.factor, f.multiplicity});
+      if (!request.eigenforms) return result;
+      // As hecke-matrix --eigenforms [--to N] reports them, each expansion a Series of kind eigenform.
+      result.eigenforms.emplace();
+      const std::string op = "T_(" + result.prime + ")";
+      for (MatrixEigenspace& space : matrix_eigenforms(x.rows, factors, result.charpoly, basis, q, result.p, request.to)) {
+        EigenspaceResult found;
+        found.factor = space.factor;
+        found.dimension = space.dimension;
+        if (space.factor.size() == 2) found.eigenvalue = scale(space.factor[0], -1, result.p);
+        for (MatrixEigenvector& v : space.vectors) {
+          EigenvectorResult vector{std::move(v.coordinates), v.form, nullptr};
+          if (v.expansion) {
+            const SeriesInfo info =
+                eigenform_series_info({k, result.type, op, space.eigenvalue, v.form}, request, result.p);
+            vector.series = std::make_shared<FlatSeries>(flatten(std::move(*v.expansion), info, 1));
+          }
+          found.vectors.push_back(std::move(vector));
+        }
+        result.eigenforms->push_back(std::move(found));
+      }
       return result;
     });
   } catch (const HeckeRequestError& e) {
@@ -623,6 +650,22 @@ PYBIND11_MODULE(velkor, m) {
                              "whether it is f(Tz) of the form `kind`, a form for Gamma_0(T)")
       .def_property_readonly("hecke_operator", [](const FlatSeries& s) { return s.info.hecke_operator; },
                              "\"T_(T^2 + 1)\" for the image of a Hecke operator, else empty")
+      .def_property_readonly(
+          "eigenform",
+          [](const FlatSeries& s) -> py::object {
+            if (!s.info.eigenform) return py::none();
+            const EigenformInfo& f = *s.info.eigenform;
+            py::dict record;
+            record["operator"] = f.hecke_operator;
+            record["eigenvalue"] = f.eigenvalue;
+            record["combination"] = f.combination;
+            record["weight"] = f.weight;
+            record["type"] = f.type;
+            return record;
+          },
+          "for kind \"eigenform\" (hecke-matrix --eigenform-output, hecke_matrix(..., eigenforms=True, to=N)): "
+          "{\"operator\": \"T_(T)\", \"eigenvalue\": \"T\", \"combination\": \"g^9 h + ...\", \"weight\": 22, "
+          "\"type\": 1}, the series F standing for u^type F(S); None for any other series")
       .def_property_readonly("name", [](const FlatSeries& s) { return series_identifier(s.info); },
                              "its short name, as the catalogue names it: \"h_3\", \"U2_7\", \"j_3\"")
       .def_property_readonly("source", [](const FlatSeries& s) { return s.info.source; }, "where it comes from")
@@ -650,7 +693,8 @@ PYBIND11_MODULE(velkor, m) {
   m.def(
       "kinds", [] {
         std::vector<std::string> names;
-        for (const FormDescriptor& form : form_descriptors()) names.emplace_back(form.name);
+        for (const FormDescriptor& form : form_descriptors())
+          if (form.computed) names.emplace_back(form.name);
         return names;
       },
       "The kinds series() computes, in their canonical spelling (aliases: see help(velkor.series)).");
@@ -739,7 +783,15 @@ PYBIND11_MODULE(velkor, m) {
                              "its factorisation over F_p[T]: [(factor, multiplicity), ...] (Sage: a Factorization)")
       .def_property_readonly("new_factors", &new_factors_object,
                              "U_T at level T: the factors of the new part, the characteristic polynomial over X^d1 "
-                             "times that of T_T on level one (d1 its dimension); None otherwise");
+                             "times that of T_T on level one (d1 its dimension); None otherwise")
+      .def_property_readonly(
+          "eigenforms", &eigenforms_object,
+          "with eigenforms=True, for each factor of factors (in its order) a dict: factor, eigenvalue (lambda for "
+          "X - lambda, else None), dimension (of the eigenspace over the factor's field) and vectors, a list of "
+          "dicts: coordinates (in the basis, normalised as the command prints them: coprime in F_p[T], the first "
+          "monic; for a factor of degree > 1 polynomials in theta, a root of it), form (the combination of g^a h^b "
+          "as text) and series (with to=N and an eigenvalue in F_p[T], the eigenform as a Series of kind "
+          "\"eigenform\" through S^N, else None); None without eigenforms=True");
   py::class_<ModularPolynomialResult>(m, "ModularPolynomial",
                                       "The Drinfeld modular polynomial Phi_N(X, Y) in F_p[T][X, Y], for j = "
                                       "g^(q+1)/Delta, with the checks it passed.")
@@ -759,10 +811,12 @@ PYBIND11_MODULE(velkor, m) {
          "What `velkor-gen modpoly --help` says:\n\n" + command_help({"modpoly"})).c_str());
 
   m.def("hecke_matrix", &hecke_matrix_of, py::arg("q"), py::arg("k"), py::arg("m"), py::arg("P"), py::arg("check") = 2,
-        py::arg("level") = py::none(),
-        ("hecke_matrix(q, k, m, P, check=2, level=None) -> HeckeMatrix\n\n"
+        py::arg("level") = py::none(), py::arg("eigenforms") = false, py::arg("to") = py::none(),
+        ("hecke_matrix(q, k, m, P, check=2, level=None, eigenforms=False, to=None) -> HeckeMatrix\n\n"
          "The matrix of T_P on M_{k,m} for q and its characteristic polynomial, factored over F_p[T]\n"
          "by FLINT, as `velkor-gen hecke-matrix -q Q -k K -m M -P P [--check C] [--level T]` computes\n"
-         "them; with level=\"T\" on M_{k,m}(Gamma_0(T)) (P = T: U_T, with new_factors).\n\n"
+         "them; with level=\"T\" on M_{k,m}(Gamma_0(T)) (P = T: U_T, with new_factors); with\n"
+         "eigenforms=True also the eigenvectors (the eigenforms property), and with to=N the eigenforms\n"
+         "of eigenvalues in F_p[T] as Series through S^N (--eigenforms --to N).\n\n"
          "What `velkor-gen hecke-matrix --help` says:\n\n" + command_help({"hecke-matrix"})).c_str());
 }

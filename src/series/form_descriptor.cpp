@@ -108,6 +108,15 @@ FormDescriptor row_of(FormKind kind) {
       exported(f, "EToveru", {true, "E_T", "E_T = E - T E(Tz) = u + ..., level T", {0, 0, 1}, false});
       f.level_t = true;  // T-degree at most n at S^n, as for g(Tz), E and T E(Tz)
       return f;
+    case FormKind::Eigenform:
+      // A form of M_{k,m}: u^m F with F = g^a h~^b ... (h = -u h~); only F is stored, and
+      // its classical u-expansion needs the type from the companion: none here.
+      f = row(kind, "eigenform", {}, "eigenform", "eigenform", "eigenform",
+              "an eigenform of a Hecke operator on M_{k,m}, a combination of g^a h^b");
+      exported(f, "eigenform");
+      f.modularity = Modularity::Holomorphic;
+      f.computed = false;
+      return f;
   }
   return f;
 }
@@ -129,8 +138,9 @@ const FormDescriptor& describe(FormKind kind) { return form_descriptors().at(sta
 
 std::string_view kind_name(FormKind kind) { return describe(kind).name; }
 
-std::optional<FormKind> parse_kind(std::string_view text) {
+std::optional<FormKind> parse_kind(std::string_view text, bool any) {
   for (const auto& form : form_descriptors()) {
+    if (!form.computed && !any) continue;
     if (text == form.name) return form.kind;
     for (auto alias : form.aliases)
       if (text == alias) return form.kind;
@@ -141,6 +151,7 @@ std::optional<FormKind> parse_kind(std::string_view text) {
 std::string kind_aliases_text() {
   std::string text;
   for (const auto& form : form_descriptors()) {
+    if (!form.computed) continue;
     text += text.empty() ? "" : ", ";
     text += std::string(form.name) + " (";
     for (std::size_t i = 0; i < form.aliases.size(); ++i) text += (i ? " " : "") + std::string(form.aliases[i]);

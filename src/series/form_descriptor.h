@@ -31,10 +31,14 @@ enum class FormKind {
   DeltaT,          // Delta_T = (g(Tz) - g) / [1] = S + ..., weight q-1, type 0
   DeltaW,          // Delta_W = (T^q g(Tz) - T g) / [1] = 1 + ..., weight q-1, type 0
   ET,              // E_T = E - T E(Tz) = u (1 + ...), weight 2, type 1; stored E_T/u
+  // Not computed by name: written by `hecke-matrix --eigenform-output`, a combination of
+  // g^a h^b in M_{k,m} with T_P f = lambda f, stored F for f = u^m F(S); its weight, type,
+  // operator, eigenvalue and combination are in its companion (series/series_info.h).
+  Eigenform,
 };
 
 // The last of FormKind: form_descriptors() holds the forms up to it.
-constexpr FormKind last_form = FormKind::ET;
+constexpr FormKind last_form = FormKind::Eigenform;
 
 // a q^2 + b q + c: a number that depends on q.
 struct InQ {
@@ -97,6 +101,10 @@ struct FormDescriptor {
   bool at_tz = false;
   // The power of S the stored series starts at, with coefficient 1 (Delta_T = S + ...).
   int leading_power = 0;
+  // Whether `series KIND` computes it by name, and --kind, `hecke -q` and Python's series()
+  // take it: every form but the eigenform, whose weight, type and combination only its
+  // companion says (weight, type and u_power here are unset).
+  bool computed = true;
 };
 
 // Every form, in the order of FormKind.
@@ -105,14 +113,15 @@ const std::vector<FormDescriptor>& form_descriptors();
 const FormDescriptor& describe(FormKind kind);
 
 // The canonical spelling: "U", "U_d", "P_d", "U^-1", "h", "Delta", "E", "g", "j",
-// "Delta_T", "Delta_W", "E_T".
+// "Delta_T", "Delta_W", "E_T", "eigenform".
 std::string_view kind_name(FormKind kind);
 
 // A kind as users write it: the canonical spelling or an alias ("h~", "Delta~",
-// "inverse", "Ud", ...); nullopt for anything else.
-std::optional<FormKind> parse_kind(std::string_view text);
+// "inverse", "Ud", ...); nullopt for anything else, and for a kind that is not computed
+// (the eigenform) unless `any` (a companion's kind).
+std::optional<FormKind> parse_kind(std::string_view text, bool any = false);
 
-// Every accepted spelling of each kind, for --help: "U (product, u)", ...
+// Every accepted spelling of each computed kind, for --help: "U (product, u)", ...
 std::string kind_aliases_text();
 
 // Whether the kind needs d (U_d, P_d): the whole polynomials.

@@ -1,5 +1,6 @@
 #include "series/series_info.h"
 
+#include <cctype>
 #include <ctime>
 
 namespace vgen {
@@ -20,7 +21,21 @@ SeriesInfo catalogue_info(const CatalogueEntry& entry) {
   return info;
 }
 
+std::string operator_identifier(std::string_view op) {
+  std::string stem;
+  for (char c : op) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') stem += c;
+    else if (c == '+') stem += 'p';
+    else if (c == '-') stem += 'm';
+  }
+  return stem;
+}
+
 std::string series_identifier(const SeriesInfo& info) {
+  if (info.kind == FormKind::Eigenform && info.eigenform)
+    return std::string(describe(info.kind).identifier_stem) + "_" + operator_identifier(info.eigenform->hecke_operator) +
+           "_" + std::to_string(info.eigenform->weight) + "_" + std::to_string(info.eigenform->type) + "_" +
+           std::to_string(info.q);
   return with_d(describe(info.kind).identifier_stem, info.d) + (info.at_tz ? "atTz" : "") + "_" +
          std::to_string(info.q);
 }

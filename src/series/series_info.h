@@ -45,8 +45,7 @@ struct SeriesInfo {
                                   // Gamma_0(T) (describe(kind).at_tz)
   std::string hecke_operator;     // "T_(T^2 + 1)": the series is that operator's image of the
                                   // form `kind` (in its normalisation); empty: the form itself
-  // Set: the series is that eigenform (`kind` is g, its basis' first factor, and says
-  // nothing else of it); unset: the form `kind` or its image.
+  // Set exactly when `kind` is FormKind::Eigenform: what that eigenform is.
   std::optional<EigenformInfo> eigenform;
   // How an export presents the series (never stored in a series data file): Classical
   // means the stored power n stands for u^(n + power_offset), the terms already
@@ -74,13 +73,20 @@ SeriesInfo form_info(FormKind kind, int q, int p);
 SeriesInfo catalogue_info(const CatalogueEntry& entry);
 
 // A short name for the series, derived as the catalogue names it: "h_3", "Delta_5",
-// "U2_7", "P5_3", "Uinv_3", "E_3", "g_3", "j_3", "U_11", "gatTz_3" (g(Tz)). Usable as an identifier
-// in Sage, GP and Magma.
+// "U2_7", "P5_3", "Uinv_3", "E_3", "g_3", "j_3", "U_11", "gatTz_3" (g(Tz)); an eigenform by
+// its operator, weight and type, "eigenform_T_T_22_1_3". Usable as an identifier in Sage,
+// GP and Magma.
 std::string series_identifier(const SeriesInfo& info);
+
+// "T_(T^2 + 1)" as a piece of an identifier: "T_T2p1" (+ becomes p, - m; brackets, powers
+// and spaces go).
+std::string operator_identifier(std::string_view op);
 
 // Whether the series is the form `kind` itself, whose properties and identities apply:
 // neither the image of an operator nor an eigenform of M_{k,m}.
-inline bool is_form_itself(const SeriesInfo& info) { return info.hecke_operator.empty() && !info.eigenform; }
+inline bool is_form_itself(const SeriesInfo& info) {
+  return info.hecke_operator.empty() && info.kind != FormKind::Eigenform;
+}
 
 // The current UTC time, ISO 8601 ("2026-12-24T01:40:00Z").
 std::string utc_now();

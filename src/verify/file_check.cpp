@@ -12,6 +12,7 @@
 #include "math/products/sparse_polynomial.h"  // no_exponent
 #include "math/transform/transform_product.h"   // starts_as_piece
 #include "series/product_degrees.h"
+#include "verify/eigenform_check.h"
 #include "verify/evaluation_field.h"
 #include "verify/form_identities.h"
 #include "verify/series_evaluation.h"
@@ -316,10 +317,13 @@ SeriesFileCheck check_series(const Series& series, const SeriesInfo& info) {
                       (info.eigenform ? eigenform_description(*info.eigenform) : std::string(kind_name(info.kind))) +
                       ": no identity to check",
             true};
-  if (info.eigenform)
-    return {true, std::to_string(series.size()) + " terms, " + eigenform_description(*info.eigenform) +
-                      ": no identity to check",
-            true};
+  if (info.kind == FormKind::Eigenform) {
+    // No identity of a form of the table; its eigen-relation instead, where it can be read.
+    const std::string what = std::to_string(series.size()) + " terms, " + eigenform_description(*info.eigenform);
+    const auto relation = check_eigen_relation(series, info);
+    if (!relation) return {true, what + ": no identity to check", true};
+    return {relation->holds, what + ": " + relation->detail, false, relation->holds};
+  }
   if (const auto fault = property_violation(info, series)) return {false, *fault};
   Outcome identity = identity_of(series, info);
   if (identity.holds)
@@ -342,11 +346,15 @@ std::string eigenform_description(const EigenformInfo& form) {
 }
 
 std::string hecke_image_note(const SeriesInfo& info) {
-  if (info.eigenform)
+  if (info.kind == FormKind::Eigenform && info.hecke_operator.empty())
     return eigenform_description(*info.eigenform) +
-           ", has no identity of a form of the table, so `velkor-gen check FILE` of its velkor-format file proves "
-           "its layout alone (it answers \"layout only\" and exits 1 unless --layout-only); `velkor-gen hecke --eigen "
-           "FILE -P P` confirms T_P f = lambda f for any P";
+           ", has no identity of a form of the table: `velkor-gen check FILE` of its velkor-format file proves its "
+           "layout and T_P f = lambda f for its operator through the powers of S the file determines (at most " +
+           std::to_string(eigen_check_powers) + "); `velkor-gen hecke --eigen FILE -P P` confirms it for any P";
+  if (info.eigenform)
+    return "the image under " + info.hecke_operator + " of " + eigenform_description(*info.eigenform) +
+           " has no identity, so `velkor-gen check FILE` of its velkor-format file proves its layout alone (it "
+           "answers \"layout only\" and exits 1 unless --layout-only)";
   return "the image under " + info.hecke_operator + " of " + std::string(kind_name(info.kind)) +
          " has neither the constant term 1 nor an identity of its kind, so `velkor-gen check FILE` of its "
          "velkor-format file proves its layout alone (it answers \"layout only\" and exits 1 unless "

@@ -21,6 +21,8 @@ FormIdentity make_identity(FormKind kind) {
     case FormKind::DeltaT: return {"[1] Delta_T = g(Tz) - g", P::ASum, false, false, "", none};
     case FormKind::DeltaW: return {"[1] Delta_W = T^q g(Tz) - T g", P::ASum, false, false, "", none};
     case FormKind::ET: return {"E_T = E - T E(Tz), E U = U + S U'", P::U, false, false, "", none};
+    // No identity of a form of the table: check proves its layout, `hecke --eigen` T_P f = lambda f.
+    case FormKind::Eigenform: return {"none (an eigenform: hecke --eigen)", P::U, false, false, "", none};
   }
   return {"?", P::Product, false, false, "", none};
 }
@@ -92,7 +94,8 @@ EvaluatedSeries level_one_series(FormKind kind, const IdentityPartners& partners
     case FormKind::J:
     case FormKind::DeltaT:
     case FormKind::DeltaW:
-    case FormKind::ET: break;
+    case FormKind::ET:
+    case FormKind::Eigenform: break;
   }
   throw std::logic_error("no form at Tz");
 }
@@ -130,7 +133,8 @@ std::string_view at_tz_identity_name(FormKind kind) {
     case FormKind::J:
     case FormKind::DeltaT:
     case FormKind::DeltaW:
-    case FormKind::ET: break;
+    case FormKind::ET:
+    case FormKind::Eigenform: break;
   }
   return "no form at Tz";
 }
@@ -192,6 +196,7 @@ std::pair<EvaluatedSeries, EvaluatedSeries> identity_sides(FormKind kind, const 
       const EvaluatedSeries e = e_over_u(*u, field);
       return {own, difference(e, scaled(evaluated_at_tz(e, 1, q, partners.alpha, field), partners.alpha, field), field)};
     }
+    case FormKind::Eigenform: break;  // never asked (verify/file_check.cpp)
   }
   return {};
 }

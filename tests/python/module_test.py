@@ -193,6 +193,59 @@ def main():
     expect(velkor.hecke_matrix(3, 8, -1, "T^2 + 1").type == 1, "a negative type is taken mod q-1")
     raises(ValueError, lambda: velkor.hecke("T", "h", q=3, to=-1), "--to: the last power must be a whole number from 0 to")
 
+    # hecke_matrix(eigenforms=True, to=N): the eigenforms of the command's JSON report, the one of
+    # an eigenvalue in F_3[T] a Series of kind eigenform equal to the command's file, T_P of it
+    # lambda times it for two P; the quadratic factor's vector in theta, with no expansion; read()
+    # of that file, and of one whose older companion says "kind": "g", the same eigenform.
+    args = ["hecke-matrix", "-q", "3", "-k", "22", "-m", "1", "-P", "T", "--eigenforms", "--to", "30"]
+    x = velkor.hecke_matrix(3, 22, 1, "T", eigenforms=True, to=30)
+    with tempfile.TemporaryDirectory() as folder:
+        report = json.loads(subprocess.run([gen, *args, "--format", "json", "--eigenform-output", "ef"], cwd=folder,
+                                           check=True, capture_output=True, text=True).stdout)["eigenforms"]
+        expect(len(x.eigenforms) == len(report) == len(x.factors) == 2, f"eigenforms: {x.eigenforms}")
+        linear, quadratic = x.eigenforms
+        expect(linear["factor"] == [[0, 2], [1]] and linear["eigenvalue"] == [0, 1] and linear["dimension"] == 1,
+               f"the eigenvalue T: {linear}")
+        v = linear["vectors"][0]
+        published = "g^9 h + (T^9 + 2 T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5"
+        expect(v["form"] == report[0]["vectors"][0]["form"] == published, f"the published eigenform: {v['form']}")
+        expect(v["coordinates"] == [[1], [0, 0, 0, 2, 0, 0, 0, 0, 0, 1], [0] * 6 + [1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1]],
+               f"its coordinates {v['coordinates']}")
+        f = v["series"]
+        expect((f.kind, f.extent, f.name) == ("eigenform", 30, "eigenform_T_T_22_1_3"), f"its Series {f!r}")
+        expect(f.eigenform == {"operator": "T_(T)", "eigenvalue": "T", "combination": published, "weight": 22, "type": 1},
+               f"Series.eigenform {f.eigenform}")
+        written = velkor.read(os.path.join(folder, "ef.1"))
+        expect(module_terms(written) == module_terms(f) and written.eigenform == f.eigenform,
+               "the module's eigenform equals the command's file, record and all")
+        for P, lam in (("T", [(1, 1)]), ("T^2 + 1", [(0, 1), (2, 1)])):
+            image = velkor.hecke(P, f)
+            times = {}
+            for n, pairs in f:
+                if n <= image.extent:
+                    product = {}
+                    for e, c in pairs:
+                        for a, b in lam:
+                            product[e + a] = (product.get(e + a, 0) + c * b) % 3
+                    times[n] = sorted((e, c) for e, c in product.items() if c)
+            expect(module_terms(image) == times and image.eigenform == f.eigenform, f"T_({P}) f = P f through S^{image.extent}")
+        w = quadratic["vectors"][0]
+        expect(quadratic["eigenvalue"] is None and w["series"] is None and "theta" in w["form"]
+               and w["form"] == report[1]["vectors"][0]["form"] and all(isinstance(c[0], list) for c in w["coordinates"]),
+               f"the quadratic factor: {quadratic}")
+        companion = os.path.join(folder, "ef.1.meta.json")
+        meta = json.load(open(companion))
+        meta["kind"] = "g"
+        json.dump(meta, open(companion, "w"))
+        older = velkor.read(os.path.join(folder, "ef.1"))
+        expect(older.kind == "eigenform" and older.eigenform == f.eigenform, f"an older companion: {older.kind}")
+    expect(velkor.hecke_matrix(3, 22, 1, "T").eigenforms is None, "no eigenforms unless asked")
+    expect(velkor.hecke_matrix(3, 22, 1, "T", eigenforms=True).eigenforms[0]["vectors"][0]["series"] is None,
+           "no expansion without to")
+    expect(velkor.series("g", 3, to=3).eigenform is None, "g is no eigenform")
+    raises(ValueError, lambda: velkor.hecke_matrix(3, 22, 1, "T", to=5), "to gives the expansions of the eigenforms")
+    raises(ValueError, lambda: velkor.series("eigenform", 3, to=5), "unknown kind")
+
     # modpoly(): the command's JSON, term by term; its checks; a refused level.
     for q, level in ((2, "T"), (3, "T + 1")):
         phi = velkor.modpoly(q, level, jobs=2)

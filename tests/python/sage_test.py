@@ -154,6 +154,28 @@ def main():
     expect(x.matrix.charpoly("X") == x.charpoly, "Sage's charpoly of U_T on M_12,0(Gamma_0(T)) for q = 5")
     expect(all(x.charpoly % f == 0 for f, _ in x.new_factors), "the new factors divide the charpoly of U_T")
 
+    # The eigenforms in Sage: each vector v of a factor F satisfies v M = theta v with theta a
+    # root of F, substituted in F's own field (lambda itself for X - lambda); the eigenform's
+    # Series, to_sage(), is its combination of g and h~ (h = -u h~, so f = u^m F with
+    # F = sum c g^a (-1)^b S^((b - m)/(q-1)) h~^b).
+    x = velkor.hecke_matrix(3, 22, 1, "T", eigenforms=True, to=30)
+    R = x.matrix.base_ring()
+    for space in x.eigenforms:
+        F = space["factor"]
+        K = R.fraction_field().extension(F, "theta") if F.degree() > 1 else R.fraction_field()
+        theta = K.gen() if F.degree() > 1 else K(space["eigenvalue"])
+        M = x.matrix.change_ring(K)
+        for v in space["vectors"]:
+            w = sage.all.vector(K, [K(c(theta)) if F.degree() > 1 else K(c) for c in v["coordinates"]])
+            expect(w != 0 and w * M == theta * w, f"v M = theta v for the factor {F} in Sage")
+    f = x.eigenforms[0]["vectors"][0]["series"].to_sage()
+    g = velkor.series("g", 3, to=30).to_sage()
+    h = velkor.series("h", 3, to=30).to_sage()
+    S = f.parent().gen()
+    combination = sum(c * g ** a * (-1) ** b * S ** ((b - 1) // 2) * h ** b
+                      for c, (a, b) in zip(x.eigenforms[0]["vectors"][0]["coordinates"], x.basis))
+    expect(f == combination, "the eigenform's Series is its combination of g and h~ through S^30 in Sage")
+
     # Phi_N in Sage: symmetric, monic of degree psi in X, and the Kronecker congruence.
     phi = velkor.modpoly(3, "T + 1")
     F = phi.polynomial

@@ -46,6 +46,8 @@ ComputedSeries form_up_to(const SeriesInfo& r, unsigned jobs, const StageReport&
     case FormKind::DeltaT:
     case FormKind::DeltaW:
     case FormKind::ET: break;  // of level T: math/level/level_forms.h
+    case FormKind::Eigenform:
+      throw FormRequestError("an eigenform is not computed by name: hecke-matrix --eigenforms --to N gives it");
   }
   throw FormRequestError(std::string(kind_name(r.kind)) + " is a form of level T, computed from g and E by math/level");
 }
@@ -97,6 +99,7 @@ std::uint64_t form_transform_switch_over(FormKind kind, int q, unsigned jobs) {
     case FormKind::DeltaT:
     case FormKind::DeltaW: return g_transform_switch_over(q, jobs);
     case FormKind::ET: return transform_switch_over(q);
+    case FormKind::Eigenform: return no_exponent;
   }
   return no_exponent;
 }

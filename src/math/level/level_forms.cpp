@@ -144,7 +144,8 @@ SparsePolynomial compute_any_form_polynomial(const SeriesInfo& r, unsigned jobs,
     case FormKind::Delta:
     case FormKind::E:
     case FormKind::G:
-    case FormKind::J: break;
+    case FormKind::J:
+    case FormKind::Eigenform: break;  // refused there
   }
   return compute_form_polynomial(r, jobs, report);
 }

@@ -319,7 +319,8 @@ TEST_F(HeckeCommand, MatrixEigenformsAsTextAndJson) {
 
 // --eigenform-output: the eigenform of M_{22,1} written through S^30 as a series file,
 // its companion naming weight, type, operator and eigenvalue; `hecke --eigen` confirms it
-// for two P, check says it can prove its layout alone; a Sage copy defines its own name.
+// for two P, check proves T_P f = lambda f for its own P (and that its image is only a
+// layout); a Sage copy defines its own name.
 TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
   ScratchFolder folder;
   const std::vector<std::string> args{"hecke-matrix", "-q", "3",           "-k", "22", "-m", "1", "-P",
@@ -329,7 +330,7 @@ TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
   EXPECT_NE(written.out.find("    written to ef.1 (velkor)\n  eigenvalue theta"), std::string::npos) << written.out;
   EXPECT_FALSE(folder.read("ef.2").has_value());  // the quadratic factor's eigenvalue is not in F_3[T]
   const auto companion = nlohmann::json::parse(folder.read("ef.1.meta.json").value_or("null"));
-  EXPECT_EQ(companion["kind"], "g");
+  EXPECT_EQ(companion["kind"], "eigenform");
   EXPECT_EQ(companion["level"], "1");
   EXPECT_EQ(companion["weight"], 22);
   EXPECT_EQ(companion["type"], 1);
@@ -343,11 +344,26 @@ TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
   const Outcome at_t2p1 = run_generator({"hecke", "--eigen", "ef.1", "-P", "T^2 + 1"}, folder);
   EXPECT_EQ(at_t2p1.out, "T_(T^2 + 1) f = lambda f through S^3, lambda = T^2 + 1 = P\n") << at_t2p1.err;
   const Outcome checked = run_generator({"check", "ef.1"}, folder);
-  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.status, 0) << checked.err;
   EXPECT_EQ(checked.out,
-            "layout only  ef.1  31 terms, the eigenform g^9 h + (T^9 + 2 T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5 "
-            "of T_(T) on M_{22,1}, eigenvalue T: no identity to check\n");
-  EXPECT_EQ(run_generator({"check", "--layout-only", "ef.1"}, folder).status, 0);
+            "ok    ef.1  31 terms, the eigenform g^9 h + (T^9 + 2 T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5 "
+            "of T_(T) on M_{22,1}, eigenvalue T: T_(T) f = lambda f through S^10\n");
+  // Its image under T_P is no eigenform of the table's kind: its layout alone.
+  ASSERT_EQ(run_generator({"hecke", "-P", "T", "ef.1", "-o", "image"}, folder).status, 0);
+  const Outcome image = run_generator({"check", "image"}, folder);
+  EXPECT_EQ(image.status, 1);
+  EXPECT_EQ(image.out.rfind("layout only  image  11 terms, the image under T_(T) of the eigenform ", 0), 0u) << image.out;
+  // A companion as the build before eigenforms had their kind wrote it ("kind": "g" and the
+  // record) is read as the same eigenform by every command.
+  std::string older = folder.read("ef.1.meta.json").value_or("");
+  older.replace(older.find("\"kind\": \"eigenform\""), 19, "\"kind\": \"g\"");
+  folder.write("ef.1.meta.json", older);
+  EXPECT_EQ(run_generator({"check", "ef.1"}, folder).out, checked.out);
+  EXPECT_EQ(run_generator({"hecke", "--eigen", "ef.1", "-P", "T"}, folder).out, at_t.out);
+  const Outcome csv = run_generator({"export", "ef.1", "--format", "csv", "-o", "ef.csv"}, folder);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(folder.read("ef.csv").value_or("").rfind("# velkor-csv/1 name=eigenform_T_T_22_1_3 kind=eigenform q=3 ", 0), 0u);
+  EXPECT_EQ(run_generator({"plot", "ef.1", "-o", "ef.svg"}, folder).status, 0);
   // The weight the companion names is the one T_P is applied in: another one, and the
   // same series is no eigenform.
   std::string moved = folder.read("ef.1.meta.json").value_or("");
@@ -355,6 +371,20 @@ TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
   folder.write("ef.1.meta.json", moved);
   EXPECT_EQ(run_generator({"hecke", "--eigen", "ef.1", "-P", "T"}, folder).out,
             "not an eigenform: T_(T) f differs from lambda f at S^1 (lambda = T from S^0)\n");
+  const Outcome wrong = run_generator({"check", "ef.1"}, folder);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.out.find("on M_{24,1}, eigenvalue T: T_(T) f differs from lambda f at S^1 (lambda = T, as its "
+                           "companion says)\n"),
+            std::string::npos)
+      << wrong.out;
+  // An export checks it as check does, and refuses the contradicted file.
+  const Outcome refused = run_generator({"export", "ef.1", "--format", "gp", "-o", "ef.gp"}, folder);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("check fails: "), std::string::npos) << refused.err;
+  folder.write("ef.1.meta.json", older);
+  ASSERT_EQ(run_generator({"export", "ef.1", "--format", "gp", "-o", "ef.gp"}, folder).status, 0);
+  EXPECT_NE(folder.read("ef.gp").value_or("").find("\\\\ verified at export: identity: holds, 31 terms, the eigenform "),
+            std::string::npos);
   std::vector<std::string> sage = args;
   sage.back() = "sg";
   sage.insert(sage.end(), {"--eigenform-format", "sage", "--format", "json"});

@@ -11,10 +11,12 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "cli/hecke_request.h"
 #include "direct_product.h"
 #include "format/series_file_reader.h"
 #include "format/series_file_writer.h"
 #include "math/forms/series_computation.h"
+#include "math/hecke/hecke_matrix.h"
 #include "scratch_folder.h"
 #include "series/catalogue.h"
 #include "series_terms.h"
@@ -603,6 +605,57 @@ TEST(CheckCommand, RefusesAHugeFileByItsSize) {
   EXPECT_EQ(err.str(), "velkor-gen: P5_9: refusing " + folder.file("P5_9") +
                            ": 42949672960 bytes, more than any series data file can hold (" +
                            std::to_string(vgen::max_series_file_bytes) + ")\n");
+}
+
+// --- an eigenform of hecke-matrix -------------------------------------------
+
+// The published eigenform g^9 h + (T^9 - T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5 of M_{22,1}
+// for q = 3 through S^30 (an eigenform for every P, eigenvalue P): check proves
+// T_P f = lambda f for the operator its companion names, and names the power where a
+// changed coefficient, another eigenvalue or another weight breaks it; an operator it
+// cannot read leaves it at its layout.
+TEST(EigenformCheck, ProvesTheEigenRelationItsCompanionNames) {
+  const int q = 3, p = 3;
+  const std::uint64_t last = 30;
+  const auto basis = vgen::monomial_basis(q, 22, 1);
+  ASSERT_EQ(basis.size(), 3u);
+  const std::vector<vgen::SparseTPoly> c{{{0, 1}}, {{3, 2}, {9, 1}}, {{6, 1}, {12, 1}, {18, 1}}};
+  const Series sound = vgen::to_series(vgen::combination_series(vgen::compute_kind(vgen::FormKind::G, q, last),
+                                                                vgen::compute_kind(vgen::FormKind::H, q, last), basis,
+                                                                c, q, p, last));
+  Series changed = sound;
+  auto& spoiled = changed[changed.size() / 2].coefficient.coefficients[0];
+  spoiled = static_cast<std::uint8_t>(spoiled % 2 + 1);
+  struct Case {
+    const char* what;
+    const Series* series;
+    int weight;
+    std::string op, eigenvalue;
+    bool ok, layout_only;
+    std::string detail;
+  };
+  const std::vector<Case> cases{
+      {"sound, T", &sound, 22, "T_(T)", "T", true, false, "T_(T) f = lambda f through S^10"},
+      {"sound, T^2 + 1", &sound, 22, "T_(T^2 + 1)", "T^2 + 1", true, false, "T_(T^2 + 1) f = lambda f through S^3"},
+      {"sound, T + 2", &sound, 22, "T_(T + 2)", "T + 2", true, false, "T_(T + 2) f = lambda f through S^10"},
+      {"another eigenvalue", &sound, 22, "T_(T)", "2 T", false, false,
+       "T_(T) f differs from lambda f at S^0 (lambda = 2 T, as its companion says)"},
+      {"another weight", &sound, 24, "T_(T)", "T", false, false, "T_(T) f differs from lambda f at S^1"},
+      {"a changed coefficient", &changed, 22, "T_(T)", "T", false, false, "T_(T) f differs from lambda f at S^"},
+      {"an unreadable operator", &sound, 22, "U_T", "T", true, true, "no identity to check"},
+      {"an unreadable eigenvalue", &sound, 22, "T_(T)", "T + x", true, true, "no identity to check"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    vgen::SeriesInfo info = vgen::form_info(vgen::FormKind::Eigenform, q, p);
+    info.precision = last;
+    info.eigenform = vgen::EigenformInfo{k.weight, 1, k.op, k.eigenvalue, "g^9 h + ..."};
+    const vgen::SeriesFileCheck result = vgen::check_series(*k.series, info);
+    EXPECT_EQ(result.ok, k.ok) << result.detail;
+    EXPECT_EQ(result.layout_only, k.layout_only) << result.detail;
+    EXPECT_EQ(result.identity_checked, k.ok && !k.layout_only) << result.detail;
+    EXPECT_NE(result.detail.find(k.detail), std::string::npos) << result.detail;
+  }
 }
 
 }  // namespace

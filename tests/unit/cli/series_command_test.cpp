@@ -150,6 +150,7 @@ TEST(SeriesRun, ReplacesAStaleCompanionAndLeavesNothingWhenTheWriteFails) {
 // f(Tz) for the forms taken at Tz.
 TEST(SeriesChecks, HoldForSoundSeriesAndCatchATamperedOne) {
   for (const auto& form : vgen::form_descriptors()) {
+    if (!form.computed) continue;  // the eigenform: tests/end_to_end/hecke
     const FormKind kind = form.kind;
     for (int q : {3, 4, 9}) for (bool at_tz : {false, true}) {
       if (at_tz && !form.at_tz) continue;

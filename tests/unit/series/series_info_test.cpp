@@ -38,13 +38,16 @@ TEST(FormDescriptors, EveryFormHasACompleteRowThatItsSpellingsLeadBackTo) {
     EXPECT_EQ(form.kind, kind);
     for (const std::string_view field : {form.name, form.file_stem, form.identifier_stem, form.title, form.description})
       EXPECT_FALSE(field.empty());
-    EXPECT_EQ(parse_kind(form.name), kind);
+    // A kind that is not computed (the eigenform) is a companion's kind alone: no command
+    // line offers it, and it is not among the kinds --help lists.
+    EXPECT_EQ(parse_kind(form.name, true), kind);
+    EXPECT_EQ(parse_kind(form.name), form.computed ? std::optional<FormKind>(kind) : std::nullopt);
     EXPECT_TRUE(spellings.insert(form.name).second);
     for (const std::string_view alias : form.aliases) {
       EXPECT_EQ(parse_kind(alias), kind) << alias;
       EXPECT_TRUE(spellings.insert(alias).second) << alias << " names two forms";
     }
-    EXPECT_NE(kind_aliases_text().find(std::string(form.name) + " ("), std::string::npos);
+    EXPECT_EQ(kind_aliases_text().find(std::string(form.name) + " (") != std::string::npos, form.computed);
     // d appears in the names and the description exactly for the whole polynomials.
     const bool takes_d = form.whole_degree != nullptr;
     EXPECT_EQ(kind_takes_d(kind), takes_d);
@@ -52,8 +55,9 @@ TEST(FormDescriptors, EveryFormHasACompleteRowThatItsSpellingsLeadBackTo) {
       EXPECT_EQ(text.find("{d}") != std::string_view::npos, takes_d) << text;
     EXPECT_EQ(with_d(form.description, 7).find("{d}"), std::string::npos);
     EXPECT_EQ(form.export_stem.find("{d}") != std::string_view::npos, takes_d) << form.export_stem;
-    // The products alone have no classical u-expansion; the others a stem and a description.
-    EXPECT_EQ(form.classical.exists, form.kind > FormKind::Inverse);
+    // The products have no classical u-expansion, nor has the eigenform in its table row
+    // (its type is in its companion); the others a stem and a description.
+    EXPECT_EQ(form.classical.exists, form.kind > FormKind::Inverse && form.computed);
     if (form.classical.exists) {
       EXPECT_FALSE(form.classical.stem.empty());
       EXPECT_FALSE(form.classical.description.empty());
@@ -65,7 +69,7 @@ TEST(FormDescriptors, EveryFormHasACompleteRowThatItsSpellingsLeadBackTo) {
               std::string::npos)
         << series_identifier(info);
     EXPECT_EQ(info.power_offset, form.power_offset);
-    if (form.modularity != Modularity::None) {
+    if (form.modularity != Modularity::None && form.computed) {
       EXPECT_FALSE(form.normalised.empty());
       EXPECT_FALSE(form.symbol.empty());
     }
@@ -194,12 +198,17 @@ TEST(SeriesInfo, CompanionRoundTrips) {
   EXPECT_EQ(back.created, info.created);
 }
 
-// An eigenform of M_{k,m}: weight, type, operator, eigenvalue and combination come back.
+// An eigenform of M_{k,m}: its own kind, and weight, type, operator, eigenvalue and
+// combination come back.
 TEST(SeriesInfo, EigenformCompanionRoundTrips) {
-  SeriesInfo info = form_info(FormKind::G, 3, 3);
+  SeriesInfo info = form_info(FormKind::Eigenform, 3, 3);
   info.precision = 30;
   info.eigenform = EigenformInfo{22, 1, "T_(T)", "T", "g^9 h + (T^9 + 2 T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5"};
-  const SeriesInfo back = decode_companion(encode_companion(info));
+  const std::string text = encode_companion(info);
+  EXPECT_NE(text.find("\"kind\": \"eigenform\""), std::string::npos) << text;
+  const SeriesInfo back = decode_companion(text);
+  EXPECT_EQ(back.kind, FormKind::Eigenform);
+  EXPECT_EQ(series_identifier(back), "eigenform_T_T_22_1_3");
   ASSERT_TRUE(back.eigenform.has_value());
   EXPECT_EQ(back.eigenform->weight, 22);
   EXPECT_EQ(back.eigenform->type, 1);
@@ -208,6 +217,24 @@ TEST(SeriesInfo, EigenformCompanionRoundTrips) {
   EXPECT_EQ(back.eigenform->combination, info.eigenform->combination);
   EXPECT_FALSE(is_form_itself(back));
   EXPECT_FALSE(decode_companion(encode_companion(form_info(FormKind::G, 3, 3))).eigenform.has_value());
+}
+
+// A companion as the build before the eigenform's kind wrote it, "kind": "g" with the
+// record, is still an eigenform; g without the record is still g.
+TEST(SeriesInfo, OlderEigenformCompanionWithKindGIsAnEigenform) {
+  const std::string older =
+      R"j({"format":"velkor-series-meta/1","kind":"g","q":3,"p":3,"d":null,"precision":30,"whole_polynomial":false,)j"
+      R"j("power_offset":0,"hecke_operator":null,"level":"1","weight":22,"type":1,)j"
+      R"j("eigenform":{"operator":"T_(T)","eigenvalue":"T","combination":"g^9 h"},"program":"velkor-gen 0.1.0"})j";
+  const SeriesInfo back = decode_companion(older);
+  EXPECT_EQ(back.kind, FormKind::Eigenform);
+  ASSERT_TRUE(back.eigenform.has_value());
+  EXPECT_EQ(back.eigenform->weight, 22);
+  EXPECT_EQ(back.eigenform->type, 1);
+  EXPECT_EQ(back.eigenform->combination, "g^9 h");
+  // Written again, it says its own kind.
+  EXPECT_NE(encode_companion(back).find("\"kind\": \"eigenform\""), std::string::npos);
+  EXPECT_EQ(decode_companion(R"({"format":"velkor-series-meta/1","kind":"g","q":3,"p":3,"precision":9})").kind, FormKind::G);
 }
 
 // Each field's type and range, every number a whole number (no float, however whole, no
@@ -253,7 +280,11 @@ TEST(SeriesInfo, MalformedCompanionsAreRefusedWithTheReason) {
       {h + R"j(,"precision":9,"hecke_operator":["T_(T)"]})j", "\"hecke_operator\" is [\"T_(T)\"]: not a string"},
       {h + R"(,"precision":9,"source":{}})", "\"source\" is {}: not a string"},
       {h + R"j(,"precision":9,"weight":22,"type":1,"eigenform":{"operator":"T_(T)","eigenvalue":"T"}})j",
-       "an eigenform is written with \"kind\": \"g\""},
+       "an eigenform is written with \"kind\": \"eigenform\""},
+      {g + R"j(,"precision":9,"at_Tz":true,"weight":22,"type":1,"eigenform":{"operator":"T_(T)","eigenvalue":"T"}})j",
+       "an eigenform is written with \"kind\": \"eigenform\""},
+      {R"({"format":"velkor-series-meta/1","kind":"eigenform","q":3,"p":3,"precision":9,"weight":22,"type":1})",
+       "lacks \"eigenform\", which the kind eigenform needs"},
       {g + R"j(,"precision":9,"type":1,"eigenform":{"operator":"T_(T)","eigenvalue":"T"}})j", "lacks \"weight\""},
       {g + R"j(,"precision":9,"weight":22,"type":2,"eigenform":{"operator":"T_(T)","eigenvalue":"T"}})j",
        "\"type\" is 2: not a whole number from 0 to 1"},
