@@ -1,6 +1,9 @@
 #include "math/products/block_triangular.h"
 
+#include <flint/nmod_poly.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace vgen {
@@ -55,12 +58,35 @@ std::vector<std::vector<std::size_t>> diagonal_blocks(const PolynomialMatrix& ma
 
 XPolynomial multiply_x_polynomials(const XPolynomial& a, const XPolynomial& b, int p) {
   if (a.empty() || b.empty()) return {};
-  std::vector<TTermAccumulator> sums(a.size() + b.size() - 1);
-  for (std::size_t i = 0; i < a.size(); ++i)
-    for (std::size_t j = 0; j < b.size(); ++j)
-      if (!a[i].empty() && !b[j].empty()) sums[i + j].add_product(a[i], b[j], p);
-  XPolynomial c;
-  for (TTermAccumulator& sum : sums) c.push_back(sum.take(p));
+  // Kronecker substitution X = T^width, width above the T-degree of every coefficient of the
+  // product: one product in F_p[T] (FLINT's), where the coefficients of X^i are the
+  // slices [i width, (i + 1) width).
+  const auto degree = [](const XPolynomial& f) {
+    std::uint64_t d = 0;
+    for (const SparseTPoly& c : f)
+      if (!c.empty()) d = std::max<std::uint64_t>(d, c.back().exponent);
+    return d;
+  };
+  const std::uint64_t width = degree(a) + degree(b) + 1;
+  const auto pack = [&](const XPolynomial& f, nmod_poly_t into) {
+    nmod_poly_fit_length(into, static_cast<slong>(f.size() * width));
+    for (std::size_t i = 0; i < f.size(); ++i)
+      for (const TTerm& t : f[i]) nmod_poly_set_coeff_ui(into, static_cast<ulong>(i * width + t.exponent), t.coefficient);
+  };
+  nmod_poly_t x, y;
+  nmod_poly_init(x, static_cast<mp_limb_t>(p));
+  nmod_poly_init(y, static_cast<mp_limb_t>(p));
+  pack(a, x);
+  pack(b, y);
+  nmod_poly_mul(x, x, y);
+  XPolynomial c(a.size() + b.size() - 1);
+  const slong length = nmod_poly_length(x);
+  for (slong e = 0; e < length; ++e)
+    if (const ulong v = nmod_poly_get_coeff_ui(x, e); v != 0)
+      c[static_cast<std::size_t>(static_cast<std::uint64_t>(e) / width)].push_back(
+          {static_cast<std::uint32_t>(static_cast<std::uint64_t>(e) % width), static_cast<std::uint8_t>(v)});
+  nmod_poly_clear(x);
+  nmod_poly_clear(y);
   return c;
 }
 
