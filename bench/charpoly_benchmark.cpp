@@ -3,7 +3,9 @@
 // and on `--jobs` threads, its factorisation, and, where asked and the dimension is at most
 // --elimination-up-to, the fraction-free elimination over F_p[X, T] it replaced, with a
 // check that both agree. Medians of --repeat runs; the peak memory of the process so far.
-//   charpoly_benchmark [--repeat N] [--jobs N] [--elimination-up-to N] q:k:m:P ...
+// --no-factor leaves out the factorisation (its column shows -), for figures of the
+// characteristic polynomial alone.
+//   charpoly_benchmark [--repeat N] [--jobs N] [--elimination-up-to N] [--no-factor] q:k:m:P ...
 // P as coefficient digits, lowest first: 01 is T, 11 is T + 1, 101 is T^2 + 1.
 #include <sys/resource.h>
 
@@ -42,12 +44,14 @@ int main(int argc, char** argv) {
   int repeat = 3;
   unsigned jobs = 8;
   std::size_t elimination_up_to = 0;
+  bool factorise = true;
   std::vector<std::string> cases;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--repeat" && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else if (arg == "--jobs" && i + 1 < argc) jobs = static_cast<unsigned>(std::atoi(argv[++i]));
     else if (arg == "--elimination-up-to" && i + 1 < argc) elimination_up_to = std::strtoul(argv[++i], nullptr, 10);
+    else if (arg == "--no-factor") factorise = false;
     else cases.push_back(arg);
   }
   std::printf("%-16s %5s %8s %9s %9s %10s %10s %9s %12s %8s\n", "case", "dim", "bound", "forms s", "matrix s",
@@ -82,9 +86,11 @@ int main(int argc, char** argv) {
         return 1;
       }
       many.push_back(bench::seconds_since(start));
-      start = bench::Clock::now();
-      vgen::factor_monic(f, p);
-      factor.push_back(bench::seconds_since(start));
+      if (factorise) {
+        start = bench::Clock::now();
+        vgen::factor_monic(f, p);
+        factor.push_back(bench::seconds_since(start));
+      }
       if (x.rows.size() <= elimination_up_to) {
         start = bench::Clock::now();
         if (vgen::characteristic_polynomial_by_elimination(x.rows, p) != f) {
@@ -94,9 +100,10 @@ int main(int argc, char** argv) {
         eliminate.push_back(bench::seconds_since(start));
       }
     }
-    std::printf("%-16s %5zu %8llu %9.3f %9.3f %10.3f %10.3f %9.3f %12s %8ld\n", c.c_str(), x.rows.size(),
+    std::printf("%-16s %5zu %8llu %9.3f %9.3f %10.3f %10.3f %9s %12s %8ld\n", c.c_str(), x.rows.size(),
                 static_cast<unsigned long long>(vgen::characteristic_degree_bound(x.rows)), forms_seconds,
-                matrix_seconds, bench::median(one), bench::median(many), bench::median(factor),
+                matrix_seconds, bench::median(one), bench::median(many),
+                factor.empty() ? "-" : std::to_string(bench::median(factor)).c_str(),
                 eliminate.empty() ? "-" : std::to_string(bench::median(eliminate)).c_str(), peak_megabytes());
     std::fflush(stdout);
   }

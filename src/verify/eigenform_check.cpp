@@ -4,7 +4,9 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "math/forms/form_computation.h"
 #include "math/hecke/eigen_relation.h"
+#include "math/hecke/hecke_matrix.h"
 #include "math/hecke/hecke_operator.h"
 #include "math/products/sparse_polynomial.h"
 
@@ -77,6 +79,80 @@ std::optional<HeckePrime> written_prime(const std::string& op, int q, int p) {
   return prime;
 }
 
+// The coordinates in the basis of M_{k,m} of a combination as hecke-matrix writes it,
+// "g^9 h + (T^9 + 2 T^3) g^5 h^3 + T g h^5": terms joined by " + " outside parentheses,
+// each a coefficient ("(...)" of several terms, or one term) and a monomial g^a h^b, either
+// alone standing with 1. nullopt for anything else: a coordinate in theta, a monomial
+// outside the basis, a monomial twice.
+std::optional<std::vector<SparseTPoly>> written_coordinates(const std::string& text, const std::vector<Monomial>& basis,
+                                                            int p) {
+  std::vector<std::string> terms(1);
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    if (depth == 0 && text.compare(i, 3, " + ") == 0) {
+      terms.emplace_back();
+      i += 2;
+    } else {
+      terms.back() += c;
+    }
+  }
+  std::vector<std::optional<SparseTPoly>> found(basis.size());
+  for (const std::string& term : terms) {
+    std::string coefficient, monomial;
+    if (!term.empty() && term.front() == '(') {
+      const std::size_t close = term.find(')');
+      if (close == std::string::npos) return std::nullopt;
+      coefficient = term.substr(1, close - 1);
+      monomial = term.substr(close + 1);
+    } else {
+      const std::size_t at = term.find_first_of("gh");
+      coefficient = term.substr(0, at == std::string::npos ? term.size() : at);
+      monomial = at == std::string::npos ? "" : term.substr(at);
+    }
+    int a = 0, b = 0;
+    for (std::size_t i = 0; i < monomial.size();) {
+      if (monomial[i] == ' ') {
+        ++i;
+        continue;
+      }
+      const char letter = monomial[i++];
+      if (letter != 'g' && letter != 'h') return std::nullopt;
+      int exponent = 1;
+      if (i < monomial.size() && monomial[i] == '^') {
+        exponent = 0;
+        for (++i; i < monomial.size() && std::isdigit(static_cast<unsigned char>(monomial[i])); ++i) {
+          if (exponent > (1 << 20)) return std::nullopt;
+          exponent = 10 * exponent + (monomial[i] - '0');
+        }
+      }
+      (letter == 'g' ? a : b) += exponent;
+    }
+    const auto value = coefficient.find_first_not_of(' ') == std::string::npos ? std::optional<SparseTPoly>(SparseTPoly{{0, 1}})
+                                                                                 : written_polynomial(coefficient, p);
+    const auto place = std::find_if(basis.begin(), basis.end(), [&](const Monomial& x) { return x.a == a && x.b == b; });
+    if (!value || place == basis.end() || found[static_cast<std::size_t>(place - basis.begin())]) return std::nullopt;
+    found[static_cast<std::size_t>(place - basis.begin())] = *value;
+  }
+  std::vector<SparseTPoly> coordinates;
+  for (const auto& c : found) coordinates.push_back(c.value_or(SparseTPoly{}));
+  return coordinates;
+}
+
+// The first power through S^last at which f and the combination of the coordinates differ.
+std::optional<std::uint64_t> combination_difference(const SparsePolynomial& f, const std::vector<Monomial>& basis,
+                                                    const std::vector<SparseTPoly>& coordinates, int q, int p,
+                                                    std::uint64_t last) {
+  SeriesInfo request = form_info(FormKind::G, q, p);
+  request.precision = last;
+  const SparsePolynomial g = compute_form_polynomial(request);
+  request = form_info(FormKind::H, q, p);
+  request.precision = last;
+  const SparsePolynomial h = compute_form_polynomial(request);
+  return eigen_difference(combination_series(g, h, basis, coordinates, q, p, last), f, SparseTPoly{{0, 1}}, last, p);
+}
+
 }  // namespace
 
 std::optional<EigenRelationCheck> check_eigen_relation(const Series& series, const SeriesInfo& info) {
@@ -100,7 +176,17 @@ std::optional<EigenRelationCheck> check_eigen_relation(const Series& series, con
   if (differs)
     return EigenRelationCheck{false, form.hecke_operator + " f differs from lambda f at S^" + std::to_string(*differs) +
                                          " (lambda = " + form.eigenvalue + ", as its companion says)"};
-  return EigenRelationCheck{true, form.hecke_operator + " f = lambda f through S^" + std::to_string(last)};
+  std::string detail = form.hecke_operator + " f = lambda f through S^" + std::to_string(last);
+  // And the series is the combination its companion names, where that has coordinates in F_p[T].
+  const auto basis = monomial_basis(info.q, form.weight, form.type);
+  if (const auto coordinates = written_coordinates(form.combination, basis, info.p)) {
+    const std::uint64_t through = std::min<std::uint64_t>(info.precision, combination_check_powers - 1);
+    if (const auto at = combination_difference(f, basis, *coordinates, info.q, info.p, through))
+      return EigenRelationCheck{false, "the series differs from its combination " + form.combination + " at S^" +
+                                           std::to_string(*at)};
+    detail += ", and F is its combination of g and h~ through S^" + std::to_string(through);
+  }
+  return EigenRelationCheck{true, detail};
 }
 
 }  // namespace vgen

@@ -9,53 +9,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "math/products/zech_field.h"
+
 namespace vgen {
 
-class EvaluationField {
+// Elements are Zech logarithms to a fixed generator g (math/products/zech_field.h), zero a
+// value of its own: one representation per element, so == is equality in the field.
+class EvaluationField : public ZechField {
  public:
-  // Elements are discrete logarithms to a fixed generator g, zero a value of its own:
-  // one representation per element, so == is equality in the field.
-  using Element = std::uint32_t;
-
   // p a prime below 256; p^e the largest power within the size limit whose degree e is
   // a multiple of degree_multiple (so that F_(p^degree_multiple) is a subfield), at
   // least p^degree_multiple.
   explicit EvaluationField(int p, int degree_multiple = 1);
-
-  int characteristic() const { return p_; }
-  int degree() const { return e_; }                 // e
-  std::uint32_t unit_count() const { return units_; }  // p^e - 1
-
-  Element zero() const { return units_; }
-  Element one() const { return 0; }
-  Element generator_power(std::uint64_t k) const { return static_cast<Element>(k % units_); }
-  // The element c mod p of the prime field.
-  Element prime_field_element(unsigned c) const;
-
-  Element add(Element a, Element b) const;
-  Element multiply(Element a, Element b) const;
-  Element power(Element a, std::uint64_t k) const;  // a^k, with 0^0 = 1
-
-  // The field as F_p[x]/(x^e + low(x)), g = x: the digits low_0 .. low_(e-1) of the
-  // modulus, and each element as the code sum_i c_i p^i of its residue sum_i c_i x^i
-  // (0 .. p^e - 1), for arithmetic on many elements at once that works on residues.
-  const std::vector<int>& modulus_low() const { return modulus_low_; }
-  std::uint32_t code(Element a) const { return a == zero() ? 0 : code_of_[a]; }
-  Element from_code(std::uint32_t code) const { return log_of_[code]; }
-  // The e digits c_0 .. c_(e-1) of a's residue.
-  void residue_digits(Element a, std::uint8_t* digits) const;
-  // The element whose residue has the digits lanes[i] mod p, i < e (any values).
-  Element from_lanes(const std::uint32_t* lanes) const;
-
- private:
-  int p_;
-  int e_;
-  std::uint32_t units_;
-  std::vector<int> modulus_low_;
-  std::vector<std::uint32_t> code_of_;  // code_of_[k] = code of g^k
-  std::vector<Element> log_of_;         // log_of_[code] (zero() for the code 0)
-  std::vector<Element> zech_;          // zech_[k] = log(1 + g^k)
-  std::vector<Element> prime_field_;   // log of c for c in 0..p-1
 };
 
 // Sums c_1 b_1 + c_2 b_2 + ... with c_i in F_p and the b_i given by the digits of their

@@ -349,8 +349,9 @@ std::string hecke_image_note(const SeriesInfo& info) {
   if (info.kind == FormKind::Eigenform && info.hecke_operator.empty())
     return eigenform_description(*info.eigenform) +
            ", has no identity of a form of the table: `velkor-gen check FILE` of its velkor-format file proves its "
-           "layout and T_P f = lambda f for its operator through the powers of S the file determines (at most " +
-           std::to_string(eigen_check_powers) + "); `velkor-gen hecke --eigen FILE -P P` confirms it for any P";
+           "layout, T_P f = lambda f for its operator through the powers of S the file determines (at most " +
+           std::to_string(eigen_check_powers) + ") and its combination of g and h~; `velkor-gen hecke --eigen FILE "
+           "-P P` confirms it for any P";
   if (info.eigenform)
     return "the image under " + info.hecke_operator + " of " + eigenform_description(*info.eigenform) +
            " has no identity, so `velkor-gen check FILE` of its velkor-format file proves its layout alone (it "

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "math/products/nmod_poly_value.h"
+#include "math/products/zech_field.h"
 #include "util/parallel_for.h"
 
 namespace vgen {
@@ -17,124 +18,13 @@ namespace {
 constexpr std::uint64_t largest_field = std::uint64_t{1} << 24;
 constexpr std::uint64_t largest_fast_field = std::uint64_t{1} << 18;
 
-// F_(p^e) = F_p[x]/(f) with f primitive. A non-zero element is its logarithm to the base
-// x, 0 .. N-1 (N = p^e - 1), and zero is N: a product adds logarithms, a sum goes
-// through Zech's table log(1 + x^i). code() gives the element's coefficients in
-// 1, x, .., x^(e-1) as the digits of a number in base p.
-class ZechField {
- public:
-  using Element = std::uint32_t;
-
-  ZechField(int p, int e);
-
-  Element zero() const { return n_; }
-  std::uint32_t order() const { return n_; }
-  int p() const { return p_; }
-  int e() const { return e_; }
-
-  Element multiply(Element a, Element b) const {
-    if (a == n_ || b == n_) return n_;
-    const std::uint32_t s = a + b;
-    return s >= n_ ? s - n_ : s;
-  }
-  Element add(Element a, Element b) const {
-    if (a == n_) return b;
-    if (b == n_) return a;
-    const std::uint32_t z = zech_[b >= a ? b - a : b + n_ - a];
-    if (z == n_) return n_;
-    const std::uint32_t s = a + z;
-    return s >= n_ ? s - n_ : s;
-  }
-  Element negate(Element a) const { return multiply(a, minus_one_); }
-  Element inverse(Element a) const { return a == 0 ? 0 : n_ - a; }  // a non-zero
-  // x^(s k): the k-th power of x^s.
-  Element power_of_x(std::uint64_t s, std::uint64_t k) const {
-    return static_cast<Element>((s % n_) * (k % n_) % n_);
-  }
-  Element prime_element(unsigned c) const { return log_[c]; }  // c in 0 .. p-1
-  std::uint32_t code(Element a) const { return a == n_ ? 0 : exp_[a]; }
-
- private:
-  int p_, e_;
-  std::uint32_t n_;
-  Element minus_one_;
-  std::vector<std::uint32_t> exp_, log_, zech_;
-};
-
-std::vector<std::uint64_t> prime_divisors(std::uint64_t n) {
-  std::vector<std::uint64_t> primes;
-  for (std::uint64_t d = 2; d * d <= n; ++d)
-    if (n % d == 0) {
-      primes.push_back(d);
-      while (n % d == 0) n /= d;
-    }
-  if (n > 1) primes.push_back(n);
-  return primes;
-}
-
-// The first f = x^e + c_(e-1) x^(e-1) + .. + c_0 (c read as digits of 0, 1, 2, ..) that
-// is irreducible and has x of order p^e - 1 modulo it.
-std::vector<std::uint32_t> primitive_polynomial(int p, int e, std::uint64_t order) {
-  const auto primes = prime_divisors(order);
-  nmod_poly_t f, x, r;
-  nmod_poly_init(f, static_cast<mp_limb_t>(p));
-  nmod_poly_init(x, static_cast<mp_limb_t>(p));
-  nmod_poly_init(r, static_cast<mp_limb_t>(p));
-  std::vector<std::uint32_t> lower(static_cast<std::size_t>(e));
-  for (std::uint64_t c = 1;; ++c) {
-    nmod_poly_zero(f);
-    std::uint64_t digits = c;
-    for (int i = 0; i < e; ++i, digits /= static_cast<std::uint64_t>(p)) {
-      lower[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(digits % static_cast<std::uint64_t>(p));
-      nmod_poly_set_coeff_ui(f, static_cast<ulong>(i), lower[static_cast<std::size_t>(i)]);
-    }
-    nmod_poly_set_coeff_ui(f, static_cast<ulong>(e), 1);
-    if (!nmod_poly_is_irreducible(f)) continue;
-    nmod_poly_zero(x);
-    nmod_poly_set_coeff_ui(x, 1, 1);
-    nmod_poly_rem(x, x, f);
-    bool primitive = true;
-    for (std::uint64_t r_prime : primes) {
-      nmod_poly_powmod_ui_binexp(r, x, order / r_prime, f);
-      if (nmod_poly_is_one(r)) primitive = false;
-    }
-    if (primitive) break;
-  }
-  nmod_poly_clear(f);
-  nmod_poly_clear(x);
-  nmod_poly_clear(r);
-  return lower;
-}
-
-ZechField::ZechField(int p, int e) : p_(p), e_(e) {
-  std::uint64_t size = 1;
-  for (int i = 0; i < e; ++i) size *= static_cast<std::uint64_t>(p);
-  n_ = static_cast<std::uint32_t>(size - 1);
-  const std::vector<std::uint32_t> f = primitive_polynomial(p, e, n_);
-  exp_.resize(n_);
-  log_.assign(size, n_);
-  std::vector<std::uint32_t> digits(static_cast<std::size_t>(e));
-  digits[0] = 1;
-  const auto up = static_cast<std::uint32_t>(p);
-  for (std::uint32_t i = 0; i < n_; ++i) {
-    std::uint32_t c = 0;
-    for (std::size_t j = digits.size(); j-- > 0;) c = c * up + digits[j];
-    exp_[i] = c;
-    log_[c] = i;
-    const std::uint32_t top = digits.back();  // times x, then x^e = -(f - x^e)
-    for (std::size_t j = digits.size(); j-- > 1;) digits[j] = digits[j - 1];
-    digits[0] = 0;
-    for (std::size_t j = 0; j < digits.size(); ++j) digits[j] = (digits[j] + (up - f[j]) * top) % up;
-  }
-  zech_.resize(n_);
-  for (std::uint32_t i = 0; i < n_; ++i) {
-    const std::uint32_t c = exp_[i];
-    zech_[i] = log_[c % up == up - 1 ? c - (up - 1) : c + 1];
-  }
-  minus_one_ = log_[up - 1];
-}
-
 using Element = ZechField::Element;
+
+// x^(s k): the k-th power of x^s.
+Element power_of_x(const ZechField& field, std::uint64_t s, std::uint64_t k) {
+  const std::uint64_t n = field.unit_count();
+  return field.generator_power((s % n) * (k % n));
+}
 
 // det(X I - A) over the field, coefficients of X^0 .. X^n; A (n x n, row-major) is
 // overwritten by a Hessenberg form similar to it.
@@ -192,7 +82,7 @@ std::vector<Element> characteristic_polynomial_at(const ZechField& field, const 
     for (std::size_t j = 0; j < n; ++j) {
       Element value = field.zero();
       for (const TTerm& t : matrix[i][j])
-        value = field.add(value, field.multiply(field.prime_element(t.coefficient), field.power_of_x(s, t.exponent)));
+        value = field.add(value, field.multiply(field.prime_field_element(t.coefficient), power_of_x(field, s, t.exponent)));
       a[i * n + j] = value;
     }
   return field_characteristic_polynomial(field, a, n);
@@ -209,15 +99,15 @@ struct Residues {
 // alpha and the residues of the c_k modulo it, by solving sum_i r_i alpha^i = c_k(alpha)
 // over F_p in the coordinates 1, x, .., x^(e-1).
 Residues residues_at(const ZechField& field, std::uint64_t s, int degree, const std::vector<Element>& values) {
-  const auto p = static_cast<std::uint32_t>(field.p());
-  const auto e = static_cast<std::size_t>(field.e()), d = static_cast<std::size_t>(degree);
+  const auto p = static_cast<std::uint32_t>(field.characteristic());
+  const auto e = static_cast<std::size_t>(field.degree()), d = static_cast<std::size_t>(degree);
   const std::size_t columns = d + 1 + values.size();
   std::vector<std::vector<std::uint32_t>> rows(e, std::vector<std::uint32_t>(columns));
   auto put = [&](std::size_t column, Element element) {
     std::uint32_t c = field.code(element);
     for (std::size_t r = 0; r < e; ++r, c /= p) rows[r][column] = c % p;
   };
-  for (std::size_t i = 0; i <= d; ++i) put(i, field.power_of_x(s, i));
+  for (std::size_t i = 0; i <= d; ++i) put(i, power_of_x(field, s, i));
   for (std::size_t k = 0; k < values.size(); ++k) put(d + 1 + k, values[k]);
   auto inverse = [&](std::uint32_t a) {
     std::uint32_t r = 1;
@@ -273,7 +163,7 @@ struct Orbit {
 
 // The Frobenius orbits of the non-zero elements x^s, largest first (then by s).
 std::vector<Orbit> orbits_of(const ZechField& field) {
-  const std::uint64_t n = field.order(), p = static_cast<std::uint64_t>(field.p());
+  const std::uint64_t n = field.unit_count(), p = static_cast<std::uint64_t>(field.characteristic());
   std::vector<char> seen(n, 0);
   std::vector<Orbit> orbits;
   for (std::uint64_t s = 0; s < n; ++s) {
@@ -295,7 +185,7 @@ std::vector<Orbit> orbits_of(const ZechField& field) {
 Element evaluate(const ZechField& field, const SparseTPoly& f, std::uint64_t s) {
   Element value = field.zero();
   for (const TTerm& t : f)
-    value = field.add(value, field.multiply(field.prime_element(t.coefficient), field.power_of_x(s, t.exponent)));
+    value = field.add(value, field.multiply(field.prime_field_element(t.coefficient), power_of_x(field, s, t.exponent)));
   return value;
 }
 

@@ -554,8 +554,20 @@ def run_json(gen, cases, folder, doc):
         for n, c in expected.items():
             if terms.get(n, {}) != c:
                 fail("%s in JSON: the coefficient of u^%d is %r, published %r" % (name, n, terms.get(n, {}), c))
-    print("%d JSON exports valid, their terms and the CSV rows equal to the files; %d classical ones as published"
-          % (len(cases), len(PUBLISHED)))
+    # An eigenform of hecke-matrix, of the kind eigenform, exports as any series does.
+    prefix = os.path.join(folder, "schema-eigenform")
+    subprocess.run([gen, "hecke-matrix", "-q", "3", "-k", "22", "-m", "1", "-P", "T", "--eigenforms", "--to", "30",
+                    "--eigenform-output", prefix], check=True, capture_output=True)
+    out = prefix + ".json"
+    subprocess.run([gen, "export", prefix + ".1", "--format", "json", "-o", out], check=True, capture_output=True)
+    exported = json.load(open(out))
+    errors = sorted(validator.iter_errors(exported), key=lambda e: e.path)
+    if errors:
+        fail("the eigenform's JSON export breaks the schema: %s" % errors[0].message)
+    if (exported["kind"], exported["name"]) != ("eigenform", "eigenform_T_T_22_1_3"):
+        fail("the eigenform's JSON export says %r" % {k: exported[k] for k in ("kind", "name")})
+    print("%d JSON exports valid, their terms and the CSV rows equal to the files; %d classical ones as published; "
+          "an eigenform's too" % (len(cases), len(PUBLISHED)))
 
 
 def main():

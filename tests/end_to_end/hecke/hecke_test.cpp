@@ -319,8 +319,8 @@ TEST_F(HeckeCommand, MatrixEigenformsAsTextAndJson) {
 
 // --eigenform-output: the eigenform of M_{22,1} written through S^30 as a series file,
 // its companion naming weight, type, operator and eigenvalue; `hecke --eigen` confirms it
-// for two P, check proves T_P f = lambda f for its own P (and that its image is only a
-// layout); a Sage copy defines its own name.
+// for two P, check proves T_P f = lambda f for its own P and the combination (and that its
+// image is only a layout); a Sage copy defines its own name.
 TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
   ScratchFolder folder;
   const std::vector<std::string> args{"hecke-matrix", "-q", "3",           "-k", "22", "-m", "1", "-P",
@@ -347,7 +347,8 @@ TEST_F(HeckeCommand, MatrixEigenformsWrittenAsSeriesFiles) {
   EXPECT_EQ(checked.status, 0) << checked.err;
   EXPECT_EQ(checked.out,
             "ok    ef.1  31 terms, the eigenform g^9 h + (T^9 + 2 T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5 "
-            "of T_(T) on M_{22,1}, eigenvalue T: T_(T) f = lambda f through S^10\n");
+            "of T_(T) on M_{22,1}, eigenvalue T: T_(T) f = lambda f through S^10, and F is its combination of g and "
+            "h~ through S^30\n");
   // Its image under T_P is no eigenform of the table's kind: its layout alone.
   ASSERT_EQ(run_generator({"hecke", "-P", "T", "ef.1", "-o", "image"}, folder).status, 0);
   const Outcome image = run_generator({"check", "image"}, folder);

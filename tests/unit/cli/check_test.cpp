@@ -611,9 +611,10 @@ TEST(CheckCommand, RefusesAHugeFileByItsSize) {
 
 // The published eigenform g^9 h + (T^9 - T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5 of M_{22,1}
 // for q = 3 through S^30 (an eigenform for every P, eigenvalue P): check proves
-// T_P f = lambda f for the operator its companion names, and names the power where a
-// changed coefficient, another eigenvalue or another weight breaks it; an operator it
-// cannot read leaves it at its layout.
+// T_P f = lambda f for the operator its companion names and that the series is the
+// combination it names, and names the power where a changed coefficient, another
+// eigenvalue, weight or combination breaks it; a combination it cannot read (in theta, or
+// outside the space) leaves the eigen-relation alone, an operator it cannot read the layout.
 TEST(EigenformCheck, ProvesTheEigenRelationItsCompanionNames) {
   const int q = 3, p = 3;
   const std::uint64_t last = 30;
@@ -633,9 +634,18 @@ TEST(EigenformCheck, ProvesTheEigenRelationItsCompanionNames) {
     std::string op, eigenvalue;
     bool ok, layout_only;
     std::string detail;
+    std::string combination = "g^9 h + (T^9 + 2 T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5";
   };
   const std::vector<Case> cases{
-      {"sound, T", &sound, 22, "T_(T)", "T", true, false, "T_(T) f = lambda f through S^10"},
+      {"sound, T", &sound, 22, "T_(T)", "T", true, false,
+       "T_(T) f = lambda f through S^10, and F is its combination of g and h~ through S^30"},
+      {"another combination", &sound, 22, "T_(T)", "T", false, false,
+       "the series differs from its combination g^9 h + (T^9 + T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5 at S^1",
+       "g^9 h + (T^9 + T^3) g^5 h^3 + (T^18 + T^12 + T^6) g h^5"},
+      {"a combination in theta", &sound, 22, "T_(T)", "T", true, false, "T_(T) f = lambda f through S^10\n",
+       "(2 theta + T^7) g^5 h^3"},
+      {"a monomial outside M_{22,1}", &sound, 22, "T_(T)", "T", true, false, "T_(T) f = lambda f through S^10\n",
+       "g^9 h + g^2"},
       {"sound, T^2 + 1", &sound, 22, "T_(T^2 + 1)", "T^2 + 1", true, false, "T_(T^2 + 1) f = lambda f through S^3"},
       {"sound, T + 2", &sound, 22, "T_(T + 2)", "T + 2", true, false, "T_(T + 2) f = lambda f through S^10"},
       {"another eigenvalue", &sound, 22, "T_(T)", "2 T", false, false,
@@ -649,12 +659,12 @@ TEST(EigenformCheck, ProvesTheEigenRelationItsCompanionNames) {
     SCOPED_TRACE(k.what);
     vgen::SeriesInfo info = vgen::form_info(vgen::FormKind::Eigenform, q, p);
     info.precision = last;
-    info.eigenform = vgen::EigenformInfo{k.weight, 1, k.op, k.eigenvalue, "g^9 h + ..."};
+    info.eigenform = vgen::EigenformInfo{k.weight, 1, k.op, k.eigenvalue, k.combination};
     const vgen::SeriesFileCheck result = vgen::check_series(*k.series, info);
     EXPECT_EQ(result.ok, k.ok) << result.detail;
     EXPECT_EQ(result.layout_only, k.layout_only) << result.detail;
     EXPECT_EQ(result.identity_checked, k.ok && !k.layout_only) << result.detail;
-    EXPECT_NE(result.detail.find(k.detail), std::string::npos) << result.detail;
+    EXPECT_NE((result.detail + "\n").find(k.detail), std::string::npos) << result.detail;
   }
 }
 
