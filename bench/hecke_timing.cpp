@@ -4,8 +4,9 @@
 // and the peak memory of the process so far.
 //   hecke_timing [--repeat N] [--automatic-only] [input precision ...]   (default: 729 6561 19683)
 // The evaluations run side by side: the program's choice (HeckeEvaluation::Automatic), all
-// split, all direct, the ratio direct / automatic, and the automatic one on 4 threads;
-// --automatic-only runs the automatic ones alone.
+// split in the sparse layout, all direct, all split in dense rows, the ratio direct /
+// automatic, and the automatic one on 4 threads; --automatic-only runs the automatic ones
+// alone, --no-direct leaves out the direct one (minutes at S^19683).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -38,20 +39,21 @@ long peak_megabytes() {
 
 int main(int argc, char** argv) {
   int repeat = 3;
-  bool only_automatic = false;
+  bool only_automatic = false, no_direct = false;
   std::vector<std::uint64_t> precisions;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--repeat" && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else if (arg == "--automatic-only") only_automatic = true;
+    else if (arg == "--no-direct") no_direct = true;
     else precisions.push_back(std::strtoull(argv[i], nullptr, 10));
   }
   if (precisions.empty()) precisions = {729, 6561, 19683};
   const int q = 3, p = 3, m = 1, weight = q + 1;
   const std::vector<vgen::HeckePrime> primes = {{q, p, {0, 1}}, {q, p, {1, 1}}, {q, p, {1, 0, 1}}};
   const char* names[] = {"T", "T+1", "T^2+1"};
-  std::printf("%-8s %-6s %8s %8s %10s %10s %10s %8s %10s %10s %8s\n", "input", "P", "needed", "output", "auto s",
-              "split s", "direct s", "ratio", "auto x4 s", "input s", "peak MB");
+  std::printf("%-8s %-6s %8s %8s %10s %10s %10s %10s %8s %10s %10s %8s\n", "input", "P", "needed", "output", "auto s",
+              "split s", "direct s", "dense s", "ratio", "auto x4 s", "input s", "peak MB");
   for (const std::uint64_t precision : precisions) {
     const auto start = Clock::now();
     vgen::SeriesInfo request;
@@ -65,21 +67,23 @@ int main(int argc, char** argv) {
       const auto reach = vgen::hecke_output_reach(q, primes[k].degree(), m, precision);
       const std::uint64_t last = *reach;
       const vgen::HeckeEvaluation methods[] = {vgen::HeckeEvaluation::Automatic, vgen::HeckeEvaluation::Split,
-                                               vgen::HeckeEvaluation::Direct};
-      std::vector<double> times[4];
+                                               vgen::HeckeEvaluation::Direct, vgen::HeckeEvaluation::DenseSplit,
+                                               vgen::HeckeEvaluation::Automatic};
+      std::vector<double> times[5];
       for (int r = 0; r < repeat; ++r)
-        for (int i = 0; i < 4; ++i) {
-          if (i > 0 && i < 3 && only_automatic) continue;
+        for (int i = 0; i < 5; ++i) {
+          if (i > 0 && i < 4 && only_automatic) continue;
+          if (i == 2 && no_direct) continue;
           const auto t0 = Clock::now();
-          vgen::apply_hecke(h, primes[k], weight, m, last, methods[i % 3], i == 3 ? 4 : 1);
+          vgen::apply_hecke(h, primes[k], weight, m, last, methods[i], i == 4 ? 4 : 1);
           times[i].push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         }
       const auto shown = [&](int i) { return times[i].empty() ? 0.0 : median(times[i]); };
-      std::printf("%-8llu %-6s %8llu %8llu %10.3f %10.3f %10.3f %8.1f %10.3f %10.3f %8ld\n",
+      std::printf("%-8llu %-6s %8llu %8llu %10.3f %10.3f %10.3f %10.3f %8.1f %10.3f %10.3f %8ld\n",
                   static_cast<unsigned long long>(precision), names[k],
                   static_cast<unsigned long long>(vgen::hecke_input_needed(q, primes[k].degree(), m, last)),
-                  static_cast<unsigned long long>(last), shown(0), shown(1), shown(2),
-                  times[2].empty() ? 0.0 : shown(2) / shown(0), shown(3), input_seconds, peak_megabytes());
+                  static_cast<unsigned long long>(last), shown(0), shown(1), shown(2), shown(3),
+                  times[2].empty() ? 0.0 : shown(2) / shown(0), shown(4), input_seconds, peak_megabytes());
       std::fflush(stdout);
     }
   }

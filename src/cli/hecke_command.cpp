@@ -73,9 +73,18 @@ FormShape shape_of(FormKind kind, int q, const HeckeRequest& request) {
 
 struct Input {
   SeriesInfo info;
-  SparsePolynomial series;     // F, exact through S^info.precision
+  SparsePolynomial series;     // F, exact through S^info.precision, when computed for a KIND
+  Series read;                 // F as read from a file (then series is empty)
+  bool from_file = false;
   std::uint64_t last = 0;      // the power through which F is known (any, for a whole polynomial)
 };
+
+// The terms of F through S^last, sparse.
+SparsePolynomial input_through(const Input& input, std::uint64_t last) {
+  if (!input.from_file) return truncate(input.series, last);
+  const auto end = std::find_if(input.read.begin(), input.read.end(), [&](const SeriesTerm& t) { return t.power > last; });
+  return from_series(Series(input.read.begin(), end));
+}
 
 // U_T: level T and P = T, where the part P^k f(Pz) of T_P is what the level removes.
 bool is_atkin(const HeckeRequest& request, const HeckePrime& prime) {
@@ -150,13 +159,14 @@ Input read_input(const HeckeRequest& request, const HeckePrime* prime_for_kind, 
                        ": its q and precision are unknown");
   input.info = *info;
   try {
-    const Series series = read_series_file(request.source, info->p);
+    Series series = read_series_file(request.source, info->p);
     struct stat companion_status {};
     if (::stat(companion_path(request.source).c_str(), &companion_status) != 0) {
       // A catalogue file, known by its name.
     } else if (const auto contradiction = description_contradiction(*info, series))
       throw HeckeRequestError(request.source + ": " + *contradiction);
-    input.series = from_series(series);
+    input.read = std::move(series);
+    input.from_file = true;
   } catch (const HeckeRequestError&) {
     throw;
   } catch (const std::runtime_error& e) {
@@ -173,8 +183,10 @@ struct Image {
 };
 
 // The input's powers moved by `shift` in place and back, so that a long input is not copied.
-void shift_powers(SparsePolynomial& f, std::uint64_t shift, bool up) {
-  for (SparseTerm& t : f) t.exponent = up ? t.exponent + shift : t.exponent - shift;
+void shift_powers(Input& input, std::uint64_t shift, bool up) {
+  for (SparseTerm& t : input.series) t.exponent = up ? t.exponent + shift : t.exponent - shift;
+  const auto by = static_cast<std::uint32_t>(shift);
+  for (SeriesTerm& t : input.read) t.power = up ? t.power + by : t.power - by;
 }
 
 Image apply(Input& input, const HeckePrime& prime, const FormShape& shape, const HeckeRequest& request) {
@@ -194,17 +206,20 @@ Image apply(Input& input, const HeckePrime& prime, const FormShape& shape, const
                          ": too short for any coefficient of " + operator_name(request, prime));
     last_out = *reach;
   }
-  shift_powers(input.series, shift, true);
+  shift_powers(input, shift, true);
   SparsePolynomial g;
   try {
-    g = is_atkin(request, prime)
-            ? apply_atkin(input.series, q, prime.p, m, last_out)
-            : apply_hecke(input.series, prime, shape.weight, m, last_out, HeckeEvaluation::Automatic, all_cores());
+    if (is_atkin(request, prime))
+      g = apply_atkin(input.from_file ? from_series(input.read) : input.series, q, prime.p, m, last_out);
+    else if (input.from_file)
+      g = apply_hecke_series(input.read, prime, shape.weight, m, last_out, HeckeEvaluation::Automatic, all_cores());
+    else
+      g = apply_hecke(input.series, prime, shape.weight, m, last_out, HeckeEvaluation::Automatic, all_cores());
   } catch (...) {
-    shift_powers(input.series, shift, false);
+    shift_powers(input, shift, false);
     throw;
   }
-  shift_powers(input.series, shift, false);
+  shift_powers(input, shift, false);
   Image image;
   image.last = last_out - shift;
   for (SparseTerm& t : g) {
@@ -225,7 +240,7 @@ void report_eigen(const Input& input, const Image& image, const HeckePrime& prim
                   std::ostream& out) {
   const std::string_view f_name = input.info.eigenform ? std::string_view("f") : verdict_name(input.info.kind);
   const int p = prime.p;
-  const SparsePolynomial f = truncate(input.series, image.last);
+  const SparsePolynomial f = input_through(input, image.last);
   if (f.empty()) {
     out << "the input vanishes through S^" << image.last << ": no eigenvalue can be read\n";
     return;

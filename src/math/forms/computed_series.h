@@ -6,6 +6,8 @@
 #define VELKOR_MATH_FORMS_COMPUTED_SERIES_H
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "math/products/sparse_polynomial.h"
@@ -20,17 +22,25 @@ class ComputedSeries {
   ComputedSeries() = default;
   explicit ComputedSeries(SparsePolynomial sparse) : sparse_(std::move(sparse)) {}
   explicit ComputedSeries(GradedSeries graded) : graded_(std::move(graded)), is_graded_(true) {}
+  // The form graded S^-shift: a form graded only once lifted by S^shift (S j, from S^(q^2-1) S j);
+  // the rows of graded below S^shift zero.
+  ComputedSeries(GradedSeries graded, std::uint64_t shift) : graded_(std::move(graded)), shift_(shift), is_graded_(true) {}
 
   bool is_graded() const { return is_graded_; }
   // Its non-zero terms read in place, found on up to `jobs` threads; they live no longer
   // than this object and see it unchanged.
   std::unique_ptr<SeriesRows> rows(unsigned jobs) const {
-    return is_graded_ ? graded_rows(graded_, jobs) : sparse_rows(sparse_);
+    return is_graded_ ? graded_rows(graded_, jobs, shift_) : sparse_rows(sparse_);
   }
   // The sparse terms, the rows converted on up to `jobs` threads; consumes the object.
   SparsePolynomial take_polynomial(unsigned jobs) {
     if (!is_graded_) return std::move(sparse_);
     SparsePolynomial result = to_sparse(graded_, jobs);
+    for (SparseTerm& t : result) {
+      if (t.exponent < shift_)
+        throw std::logic_error("a term at S^" + std::to_string(t.exponent) + " below the shift S^" + std::to_string(shift_));
+      t.exponent -= shift_;
+    }
     graded_ = GradedSeries();
     is_graded_ = false;
     return result;
@@ -41,6 +51,7 @@ class ComputedSeries {
  private:
   SparsePolynomial sparse_;
   GradedSeries graded_;
+  std::uint64_t shift_ = 0;
   bool is_graded_ = false;
 };
 

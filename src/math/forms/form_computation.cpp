@@ -34,14 +34,13 @@ ComputedSeries form_up_to(const SeriesInfo& r, unsigned jobs, const StageReport&
     case FormKind::H: return h_tilde_computed(product_up_to(q, last, report), q, p, last, jobs, report);
     case FormKind::Delta: return delta_tilde_computed(product_up_to(q, last, report), q, p, last, jobs, report);
     case FormKind::E: return ComputedSeries(false_eisenstein(product_up_to(q, last, report), q, p, last, jobs, report));
-    case FormKind::G: return ComputedSeries(eisenstein_g(q, p, last, jobs, report));
+    case FormKind::G: return eisenstein_g_computed(q, p, last, jobs, report);
     case FormKind::J: {
       // S j = -g^(q+1)/Delta~ through S^(N+1); g and U are independent.
       const std::uint64_t stored_last = last + 1;
       auto u = std::async(jobs > 1 ? std::launch::async : std::launch::deferred,
                           [&] { return product_function_up_to(q, stored_last); });
-      const SparsePolynomial g = eisenstein_g(q, p, stored_last, jobs > 1 ? jobs - 1 : 1, report);
-      return ComputedSeries(j_times_s(g, u.get(), q, p, stored_last, jobs, report));
+      return j_times_s_of_u(q, p, stored_last, jobs > 1 ? jobs - 1 : 1, jobs, [&] { return u.get(); }, report);
     }
     case FormKind::DeltaT:
     case FormKind::DeltaW:

@@ -1,6 +1,7 @@
 #include "math/forms/forms.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "math/forms/forms_sparse.h"
 #include "math/forms/forms_transform.h"
@@ -30,8 +31,8 @@ std::uint64_t delta_switch_over(int q) {
 
 std::uint64_t measured_g_switch_over(int q, unsigned) {  // one point for any jobs
   switch (q) {
-    case 2: return 1000;
-    case 3: return 4000;
+    case 2: return 750;
+    case 3: return 3000;
     default: return no_exponent;
   }
 }
@@ -140,11 +141,36 @@ SparsePolynomial eisenstein_g(int q, int p, std::uint64_t last, unsigned jobs, c
   return eisenstein_g_transform(q, p, last, jobs);
 }
 
+ComputedSeries eisenstein_g_computed(int q, int p, std::uint64_t last, unsigned jobs, const StageReport& report) {
+  const std::uint64_t lift = static_cast<std::uint64_t>(q) - 1;
+  if (last >= g_transform_switch_over(q, jobs) && eisenstein_g_graded_path(q, last)) {
+    report("g");
+    if (std::optional<GradedSeries> big_g = lifted_eisenstein_g(q, p, last, last + lift, jobs))
+      return ComputedSeries(std::move(*big_g), lift);
+    return ComputedSeries(eisenstein_g_transform(q, p, last, jobs));
+  }
+  return ComputedSeries(eisenstein_g(q, p, last, jobs, report));
+}
+
 SparsePolynomial j_times_s(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                            std::uint64_t last, unsigned jobs, const StageReport& report) {
   if (last < j_transform_switch_over(q, jobs)) return j_times_s_sparse(g, u, q, p, last, stage(report, "j"));
   report("j");
   return j_times_s_transform(g, u, q, p, last, jobs);
+}
+
+ComputedSeries j_times_s_of_u(int q, int p, std::uint64_t last, unsigned g_jobs, unsigned jobs,
+                              const std::function<SparsePolynomial()>& u, const StageReport& report) {
+  const std::uint64_t qq = static_cast<std::uint64_t>(q);
+  if (last >= g_transform_switch_over(q, g_jobs) && last >= j_transform_switch_over(q, jobs) &&
+      eisenstein_g_graded_path(q, last) && j_graded_path(q, last)) {
+    report("g");
+    if (std::optional<GradedSeries> big_g = lifted_eisenstein_g(q, p, last, last + qq * qq - 1, g_jobs)) {
+      report("j");
+      if (std::optional<ComputedSeries> s_j = j_times_s_transform(*big_g, u(), q, p, last, jobs)) return std::move(*s_j);
+    }
+  }
+  return ComputedSeries(j_times_s(eisenstein_g(q, p, last, g_jobs, report), u(), q, p, last, jobs, report));
 }
 
 SparsePolynomial q_minus_1_power(const SparsePolynomial& u, int q, int p, std::uint64_t last,

@@ -15,7 +15,7 @@
 //   q                 2      3      4       5       7       8, 9 and beyond
 //   U^-1, h~, E       256    729    8192    7000    40000   131072
 //   Delta~            256    6561   131072  112000  640000  2097152 (sparse throughout)
-//   g (any jobs)      1000   4000   sparse throughout
+//   g (any jobs)      750    3000   sparse throughout
 //   j, one job        200    800    4081    6376    12496   sparse throughout
 //   j, two jobs up    200    600    2500    3125    12000   sparse throughout
 //   U^(q-1)           32768  32768  32768   32768   40000   131072
@@ -73,6 +73,15 @@
 //   g with K in the graded layout (from (last+q-2)/q >= 256), the same run: q = 2 S^750
 //   0.036 / 0.053 [0.031 / 0.056], S^1000 0.087 / 0.090 [0.071 / 0.083]; q = 3 S^3000
 //   0.078 / 0.100 [0.054 / 0.058], S^4000 0.195 / 0.128 [0.161 / 0.079]: the points stand.
+//   g with K's sparse terms formed in the graded layout, conversions to [1] by masked waves
+//   and the grids kept (invariant_forms.cpp), one job [8 jobs], medians of 3, the machine
+//   shared: q = 2 S^500 0.016 / 0.024 [0.010 / 0.039], S^600 0.023 / 0.028, S^650 0.029 /
+//   0.035, S^750 0.048 / 0.030, S^1000 0.076 / 0.047; q = 3 S^2187 0.028 / 0.046 [0.024 /
+//   0.059], S^2600 0.045 / 0.054 [0.037 / 0.049], S^2800 0.046 / 0.054, S^3000 0.075 / 0.068
+//   [0.058 / 0.049], S^4000 0.134 / 0.081: the points move down to S^750 and S^3000.
+//   The j step measured again the same way: q = 2 S^150 0.001 / 0.001, S^250 0.005 / 0.006;
+//   q = 3 S^729 0.013 / 0.009, S^850 0.023 / 0.016 [S^500 0.006 / 0.007, S^600 0.011 /
+//   0.008]; q = 4 S^4081 0.170 / 0.086; q = 5 S^6376 0.402 / 0.127: the points stand.
 // - U^(q-1), sparse products while U is lacunary: for q = 3 0.18 s at S^19683 (0.04 s
 //   on 8 threads), but 59 s at S^59049, where one transform squaring takes a few seconds;
 //   for q = 5 0.25 s at S^15625 against two transform squarings. Never below h~'s point.
@@ -87,6 +96,7 @@
 #define VELKOR_MATH_FORMS_FORMS_H
 
 #include <cstdint>
+#include <functional>
 
 #include "math/forms/computed_series.h"
 #include "math/products/sparse_polynomial.h"
@@ -140,9 +150,21 @@ SparsePolynomial false_eisenstein(const SparsePolynomial& u, int q, int p, std::
 // g, the Eisenstein series of weight q-1 (stages "P_d for g" and "g", or "g"); needs no U.
 SparsePolynomial eisenstein_g(int q, int p, std::uint64_t last, unsigned jobs, const StageReport& report = {});
 
+// The same in the layout its variant leaves it: on the transform path with K in the graded
+// layout, G = S^(q-1) g graded, read shifted down (computed_series.h).
+ComputedSeries eisenstein_g_computed(int q, int p, std::uint64_t last, unsigned jobs, const StageReport& report = {});
+
 // S j = -g^(q+1) / Delta~ (stage "j"), given g and u = U each at least up to S^last.
 SparsePolynomial j_times_s(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                            std::uint64_t last, unsigned jobs, const StageReport& report = {});
+
+// S j as j_times_s gives it, with g by eisenstein_g on g_jobs threads (its stages), the
+// step on `jobs`, and U from u() (at least up to S^last), asked for once g is done. Where
+// both take their transform variants with the products in the graded layout, G = S^(q-1) g
+// goes from g's last product to j's first without a conversion to the sparse layout and back,
+// and S j is left graded (as S^(q^2-1) S j).
+ComputedSeries j_times_s_of_u(int q, int p, std::uint64_t last, unsigned g_jobs, unsigned jobs,
+                                const std::function<SparsePolynomial()>& u, const StageReport& report = {});
 
 // The building blocks of the transform variants, dispatched the same way.
 

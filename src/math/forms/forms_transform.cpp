@@ -1,6 +1,11 @@
 #include "math/forms/forms_transform.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "math/forms/forms.h"
 #include "math/forms/forms_sparse.h"
@@ -33,8 +38,9 @@ GradedSeries graded_power(GradedSeries f, int e, std::uint64_t last, unsigned jo
 }
 
 // The factors every form shares, in the graded layout: U and V = U^(q-1) up to S^last;
-// and U modulo S^(floor(last/q)+1) in the sparse layout, for the sparse quotient of the
-// shortest U^-1 (all the forms need of U's sparse terms once U is graded).
+// and U below the switch-over (at most to S^floor(last/q)) in the sparse layout, for the
+// sparse quotient of the shortest U^-1 (all the forms need of U's sparse terms once U is
+// graded: a quarter of them up to S^(last/2) for q = 2 would be 1.2 GB at S^65536).
 struct Factors {
   int q, p;
   unsigned jobs;
@@ -44,12 +50,21 @@ struct Factors {
 
 Factors graded_factors(const SparsePolynomial& u, int q, int p, std::uint64_t last, unsigned jobs) {
   Factors f{q, p, jobs, graded(u, q, p, last, jobs), {}, {}};
-  const std::uint64_t short_last = shorter(last, q, 1);
+  const std::uint64_t short_last = std::min(shorter(last, q, 1), transform_switch_over(q));
   for (const SparseTerm& t : u) {
     if (t.exponent > short_last) break;
     f.short_u.push_back(t);
   }
   return f;
+}
+
+// U's terms are one small vector per power of S, most of them in the heap: freed, they
+// stay mapped (4.8 GB at S^65536 for q = 2) unless the heap is trimmed, and the products
+// after them map their grids beside.
+void give_back_free_heap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 // For q = 2, V = U, and no form needs U beside V.
@@ -72,6 +87,7 @@ Factors factors(const SparsePolynomial& u, int q, int p, std::uint64_t last, uns
 Factors factors(SparsePolynomial&& u, int q, int p, std::uint64_t last, unsigned jobs) {
   Factors f = graded_factors(u, q, p, last, jobs);
   SparsePolynomial().swap(u);
+  give_back_free_heap();
   raise_to_v(f, last);
   return f;
 }

@@ -11,6 +11,7 @@
 #include "math/forms/forms_transform.h"
 #include "math/products/partial_products.h"
 #include "math/products/series_arithmetic.h"
+#include "util/parallel_for.h"
 #include "series/product_degrees.h"
 
 namespace vgen {
@@ -68,22 +69,16 @@ void add_shifted(GradedSeries& into, const GradedSeries& f, std::uint64_t shift)
   }
 }
 
-// g^(q+1)/Delta~ by the four products in the graded layout (bracket basis) from start to end: only
-// the inputs g, U and V = U^(q-1) are converted, and the result once. nullopt where g has
-// no bracket form (then the products go one by one, each in its own basis).
-std::optional<SparsePolynomial> j_times_s_graded(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
-                                                 std::uint64_t last, unsigned jobs) {
+// S^(q^2-1) S j = -(G V) Frob(B) (S j = -g^(q+1)/Delta~, Delta being -S Delta~) by the four
+// products in the graded layout (bracket basis) from start to end, given G = S^(q-1) g graded
+// to S^(last+q^2-1) (its rows beyond S^(last+q-1) zero): only U and V = U^(q-1) are
+// converted, and the result is left graded.
+GradedSeries lifted_j_graded(const GradedSeries& big_g, const SparsePolynomial& u, int q, int p,
+                                   std::uint64_t last, unsigned jobs) {
   const TransformBufferScope keep_grids;
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
-  const std::uint64_t lift = qq - 1;
   const std::uint64_t top = last + qq * qq - 1;
   const std::uint64_t b_last = top / qq, a_last = b_last / qq, i_last = a_last / qq;
-  GradedSeries big_g;  // G = S^(q-1) g, its rows beyond S^(last+q-1) zero
-  try {
-    big_g = to_graded(shift_up(g, lift, last + lift), q, p, top, jobs, kFormsBasis);
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
   const GradedSeries i = i_last < transform_switch_over(q)
                              ? to_graded(inverse_product(u, q, p, i_last, jobs), q, p, i_last, jobs, kFormsBasis)
                              : inverse_product_transform(u, q, p, i_last, jobs);
@@ -94,8 +89,33 @@ std::optional<SparsePolynomial> j_times_s_graded(const SparsePolynomial& g, cons
   // as the last product's first factor must be, is G V there.
   const GradedSeries v = to_graded(q_minus_1_power(u, q, p, last, jobs), q, p, top, jobs, kFormsBasis);
   const GradedSeries c = multiply_transform(big_g, v, 0, top, jobs);
-  return sparse_shifted_down(multiply_transform(c, b, 1, top, jobs), qq * qq - 1, jobs);
+  GradedSeries lifted = multiply_transform(c, b, 1, top, jobs);
+  const std::uint8_t modulus = static_cast<std::uint8_t>(p);
+  parallel_for(static_cast<std::size_t>(top + 1), jobs, 256, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t n = begin; n < end; ++n) {
+      std::uint8_t* row = lifted.row(n);
+      for (std::size_t k = 0; k < lifted.width(n); ++k)
+        row[k] = static_cast<std::uint8_t>(row[k] == 0 ? 0 : modulus - row[k]);
+    }
+  });
+  return lifted;
 }
+
+// S j from g in the sparse layout; nullopt where G has no bracket form (then the products
+// go one by one, each in its own basis).
+std::optional<SparsePolynomial> j_times_s_graded(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
+                                                 std::uint64_t last, unsigned jobs) {
+  const std::uint64_t qq = static_cast<std::uint64_t>(q);
+  const std::uint64_t lift = qq - 1;
+  GradedSeries big_g;
+  try {
+    big_g = to_graded(shift_up(g, lift, last + lift), q, p, last + qq * qq - 1, jobs, kFormsBasis);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+  return sparse_shifted_down(lifted_j_graded(big_g, u, q, p, last, jobs), qq * qq - 1, jobs);
+}
+
 
 }  // namespace
 
@@ -122,13 +142,19 @@ SparsePolynomial j_quotient_by_products(const SparsePolynomial& g, const SparseP
 
 SparsePolynomial j_times_s_transform(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                                      std::uint64_t last, unsigned jobs) {
-  const std::uint64_t qq = static_cast<std::uint64_t>(q);
-  std::optional<SparsePolynomial> quotient;
-  // Every product by transforms once the shortest does (multiply_twisted's switch-over).
-  if ((last + qq * qq - 1) / (qq * qq) >= twisted_product_switch_over()) quotient = j_times_s_graded(g, u, q, p, last, jobs);
-  if (!quotient) quotient = j_quotient_by_products(g, u, q, p, last, jobs);
+  if (j_graded_path(q, last))
+    if (std::optional<SparsePolynomial> s_j = j_times_s_graded(g, u, q, p, last, jobs)) return std::move(*s_j);
   // S j = -g^(q+1)/Delta~, Delta being -S Delta~.
-  return multiply_by_coefficient(*quotient, {{0, static_cast<std::uint8_t>(p - 1)}}, p);
+  return multiply_by_coefficient(j_quotient_by_products(g, u, q, p, last, jobs), {{0, static_cast<std::uint8_t>(p - 1)}}, p);
+}
+
+std::optional<ComputedSeries> j_times_s_transform(const GradedSeries& big_g, const SparsePolynomial& u, int q, int p,
+                                                 std::uint64_t last, unsigned jobs) {
+  const std::uint64_t qq = static_cast<std::uint64_t>(q);
+  if (!j_graded_path(q, last) || big_g.basis() != kFormsBasis || big_g.q() != q || big_g.p() != p ||
+      big_g.last() != last + qq * qq - 1)
+    return std::nullopt;
+  return ComputedSeries(lifted_j_graded(big_g, u, q, p, last, jobs), qq * qq - 1);
 }
 
 namespace {
@@ -204,51 +230,226 @@ void k_terms(int q, int p, std::uint64_t last, unsigned jobs, const Term& term) 
   }
 }
 
-// g with K and the last two products in the graded layout (bracket basis): the terms of K
-// that go by transforms are added there as they come out, the sparse ones converted
-// once together, and K, U^-1 and U^-2 are never converted back. nullopt where a factor
-// has no bracket form.
-// (No grids are kept from product to product: the terms' products differ in size, and
-// keeping each would add its grid to the peak.)
-std::optional<SparsePolynomial> eisenstein_g_graded(int q, int p, std::uint64_t last, unsigned jobs) {
+[[noreturn]] void throw_outside_grading(std::uint64_t n) {
+  throw std::logic_error("a value of the product at S^" + std::to_string(n) + " leaves the grading");
+}
+
+// The non-zero values of each row of a graded series: (place, value) pairs.
+struct RowTerms {
+  std::vector<std::uint32_t> place;
+  std::vector<std::uint8_t> value;
+};
+
+std::vector<RowTerms> nonzero_terms(const GradedSeries& f) {
+  std::vector<RowTerms> rows(f.last() + 1);
+  for (std::uint64_t n = 0; n <= f.last(); ++n) {
+    const std::uint8_t* r = f.row(n);
+    for (std::size_t k = 0; k < f.width(n); ++k)
+      if (r[k] != 0) {
+        rows[n].place.push_back(static_cast<std::uint32_t>(k));
+        rows[n].value.push_back(r[k]);
+      }
+  }
+  return rows;
+}
+
+// into += S^shift a Frob(b) for a and b graded in the bracket basis (shift = 0 mod q-1),
+// pair by pair of non-zero values, the rows of into shared out among up to `jobs` threads:
+// for an a of a few dozen values against a b of hundreds of thousands (K's terms of low
+// degree) about a nine-hundredth of the transform product's work, and no sparse product
+// in T to convert. In x = [1], Frob(x^j) = x^(qj): the values of a row of b land q places
+// apart. std::logic_error where a value would leave the grading of into.
+void add_twisted_product_by_terms(GradedSeries& into, const GradedSeries& a, const GradedSeries& b,
+                                  std::uint64_t shift, unsigned jobs) {
+  const int q = into.q(), p = into.p();
+  const std::int64_t qq = q, step = q - 1;
+  const std::vector<RowTerms> a_terms = nonzero_terms(a), b_terms = nonzero_terms(b);
+  std::vector<std::uint64_t> a_rows;  // the non-zero rows of a
+  for (std::uint64_t n = 0; n < a_terms.size(); ++n)
+    if (!a_terms[n].place.empty()) a_rows.push_back(n);
+  std::uint8_t product[256][256];  // c1 c2 mod p, for c1, c2 < p
+  for (int c1 = 0; c1 < p; ++c1)
+    for (int c2 = 0; c2 < p; ++c2) product[c1][c2] = static_cast<std::uint8_t>(c1 * c2 % p);
+  const std::uint8_t modulus = static_cast<std::uint8_t>(p);
+  const std::uint64_t first = shift, last = into.last();
+  if (first > last) return;
+  parallel_for(static_cast<std::size_t>(last - first + 1), jobs, 64, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint64_t n = first + i, m = n - shift;  // m = n1 + q n2
+      const std::int64_t width = static_cast<std::int64_t>(into.width(n));
+      std::uint8_t* target = into.row(n);
+      for (const std::uint64_t n1 : a_rows) {
+        if (n1 > m) break;
+        if ((m - n1) % static_cast<std::uint64_t>(q) != 0) continue;
+        const std::uint64_t n2 = (m - n1) / static_cast<std::uint64_t>(q);
+        if (n2 > b.last() || b_terms[n2].place.empty()) continue;
+        const RowTerms& from_b = b_terms[n2];
+        const RowTerms& from_a = a_terms[n1];
+        // x^j1 x^(q j2), j1 = power(n1, k1), j2 = power(n2, 0) - (q-1) k2, is at place
+        // base + q k2 of row n, increasing with k2.
+        const std::int64_t top = static_cast<std::int64_t>(into.power(n, 0));
+        const std::int64_t b_top = static_cast<std::int64_t>(b.power(n2, 0));
+        for (std::size_t t = 0; t < from_a.place.size(); ++t) {
+          const std::int64_t j1 = static_cast<std::int64_t>(a.power(n1, from_a.place[t]));
+          const std::int64_t offset = top - j1 - qq * b_top;
+          if (offset % step != 0) throw_outside_grading(n);
+          const std::int64_t base = offset / step;
+          if (base + qq * from_b.place.front() < 0 || base + qq * from_b.place.back() >= width) throw_outside_grading(n);
+          const std::uint8_t* times = product[from_a.value[t]];
+          const std::uint32_t* places = from_b.place.data();
+          const std::uint8_t* values = from_b.value.data();
+          for (std::size_t s = 0, count = from_b.place.size(); s < count; ++s) {
+            std::uint8_t& v = target[base + qq * places[s]];
+            const std::uint8_t sum = static_cast<std::uint8_t>(v + times[values[s]]);
+            v = sum >= modulus ? static_cast<std::uint8_t>(sum - modulus) : sum;
+          }
+        }
+      }
+    }
+  });
+}
+
+std::size_t nonzero_values(const GradedSeries& f) {
+  std::size_t count = 0;
+  for (std::uint64_t n = 0; n <= f.last(); ++n) {
+    const std::uint8_t* r = f.row(n);
+    for (std::size_t k = 0; k < f.width(n); ++k) count += r[k] != 0;
+  }
+  return count;
+}
+
+// Whether a Frob(b) modulo S^(last+1) is cheaper pair by pair of non-zero values
+// (add_twisted_product_by_terms: about 1.2 ns a pair, measured on K's terms for q = 3 at
+// S^19683, one core: 3132 x 231165 values in 0.91 s, 237792 x 29958 in 7.7 s) than by
+// the transform product (28 ns a point of its graded triangle, as sparse_is_cheaper).
+bool by_terms_is_cheaper(const GradedSeries& a, const GradedSeries& b, int q, std::uint64_t last) {
+  const double pairs = static_cast<double>(nonzero_values(a)) * static_cast<double>(nonzero_values(b));
+  const double points = static_cast<double>(last + 1) * static_cast<double>(last + 1) / (2.0 * q * (q - 1));
+  return pairs * 1.2 < points * 28;
+}
+
+// S^(q-2) sum (sum = Frob(U^-2) K, its rows to S^(last+q-2)) with K and the last two
+// products in the graded layout (bracket basis): each R_d converted once, the y = R_(d-1) R_d
+// of K's terms formed there (by transforms where the sparse product is dearer), each term
+// added there as it comes out, pair by pair of non-zero values where that is cheaper, and
+// K, U^-1 and U^-2 are never converted back. nullopt where a factor has no bracket form.
+// The grids are kept from product to product (their capacities round up, so that the
+// last product's serves the terms'), which saves faulting in fresh pages for each.
+std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last, unsigned jobs) {
+  const TransformBufferScope keep_grids;
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
   const std::uint64_t lift = qq - 2, top = last + lift, twisted_last = top / qq;
   try {
     GradedSeries k_graded(q, p, top, kFormsBasis);
-    SparsePolynomial k_sparse;
-    k_terms(q, p, last, jobs, [&](const TermFactors& f, std::uint64_t shift, std::uint64_t k) {
-      if (k < twisted_product_switch_over() || sparse_is_cheaper(f.x, f.y, q, k)) {
-        k_sparse = add_series(k_sparse, shift_up(multiply_twisted_sparse(f.x, f.y, 1, q, p, k, jobs), shift + lift, top), p);
-        return;
+    const int degrees = eisenstein_degrees(q, last);
+    const std::vector<SparsePolynomial> r = partial_quotients(q, p, degrees, twisted_last, jobs);
+    std::vector<std::optional<GradedSeries>> r_graded(r.size());
+    const auto graded_r = [&](std::size_t i) -> const GradedSeries& {
+      if (!r_graded[i]) r_graded[i] = to_graded(r[i], q, p, twisted_last, jobs, kFormsBasis);
+      return *r_graded[i];
+    };
+    SparsePolynomial before = one_series();  // P_(d-1)
+    for (int d = 0; d < degrees; ++d) {
+      const std::size_t at = static_cast<std::size_t>(d);
+      const std::uint64_t shift = eisenstein_shift(q, d), k = top - shift, y_last = k / qq;
+      // x = P_d Frob^2(P_(d-1)) as term_factors forms it; y = R_(d-1) R_d.
+      SparsePolynomial p_d = d == 0 ? before : multiply_truncated(before, partial_factor_up_to(q, d, k), p, k, jobs);
+      const GradedSeries x =
+          to_graded(multiply_truncated(p_d, frobenius(before, q, 2, k), p, k), q, p, k, jobs, kFormsBasis);
+      before = std::move(p_d);
+      const GradedSeries y =
+          y_last < twisted_product_switch_over() || sparse_is_cheaper(r[at], r[at + 1], q, y_last)
+              ? to_graded(multiply_twisted_sparse(r[at], r[at + 1], 0, q, p, y_last, jobs), q, p, y_last, jobs,
+                          kFormsBasis)
+              : multiply_transform(graded_r(at), graded_r(at + 1), 0, y_last, jobs);
+      r_graded[at].reset();  // R_(d-1) is not needed again
+      if (k < twisted_product_switch_over() || by_terms_is_cheaper(x, y, q, k)) {
+        add_twisted_product_by_terms(k_graded, x, y, shift + lift, jobs);
+      } else {
+        add_shifted(k_graded, multiply_transform(x, y, 1, k, jobs), shift + lift);
       }
-      const GradedSeries term = multiply_transform(to_graded(f.x, q, p, k, jobs, kFormsBasis),
-                                                   to_graded(f.y, q, p, k / qq, jobs, kFormsBasis), 1, k, jobs);
-      add_shifted(k_graded, term, shift + lift);
-    });
-    if (!k_sparse.empty()) add_shifted(k_graded, to_graded(k_sparse, q, p, top, jobs, kFormsBasis), 0);
+    }
     const SparsePolynomial u = product_function_up_to(q, twisted_last);
     const GradedSeries inverse =
         twisted_last < transform_switch_over(q)
             ? to_graded(inverse_product(u, q, p, twisted_last, jobs), q, p, twisted_last, jobs, kFormsBasis)
             : inverse_product_transform(u, q, p, twisted_last, jobs);
     const GradedSeries inverse_square = multiply_transform(inverse, inverse, 0, twisted_last, jobs);
-    return eisenstein_from_sum(
-        sparse_shifted_down(multiply_transform(k_graded, inverse_square, 1, top, jobs), lift, jobs), q, p, last);
+    return multiply_transform(k_graded, inverse_square, 1, top, jobs);
   } catch (const std::invalid_argument&) {
     return std::nullopt;
   }
 }
 
+// G = S^(q-1) g = S^(q-1) - [1] S (S^(q-2) sum) from the graded S^(q-2) sum (bracket
+// basis), to S^rows (rows beyond S^(sum's last + 1) zero), the rows shared out among up to
+// `jobs` threads. In powers of x = [1] the
+// product by -x S moves each value to the next power of the next row, one place each:
+// the one merge per coefficient of eisenstein_from_sum, without its T-terms.
+// std::logic_error where a value would leave the grading (a broken identity).
+GradedSeries lifted_from_sum(const GradedSeries& shifted_sum, std::uint64_t rows, unsigned jobs) {
+  const int q = shifted_sum.q(), p = shifted_sum.p();
+  const std::uint64_t step = static_cast<std::uint64_t>(q - 1);
+  GradedSeries big_g = GradedSeries::unset(q, p, rows, GradedBasis::Bracket);  // every row written below
+  // Row n+1 from row n, the rows shared out among the threads.
+  parallel_for(static_cast<std::size_t>(rows + 1), jobs, 256, [&](std::size_t begin, std::size_t end, unsigned) {
+    for (std::size_t m = begin; m < end; ++m) {
+      std::uint8_t* target = big_g.row(m);
+      std::fill(target, target + big_g.width(m), std::uint8_t{0});
+      if (m == 0 || m - 1 > shifted_sum.last()) continue;
+      const std::uint64_t n = m - 1;
+      const std::size_t width = shifted_sum.width(n);
+      if (width == 0 || shifted_sum.row_is_zero(n)) continue;
+      // x^j of row n goes to x^(j+1) of row n+1: place k goes to k + at there; the grading
+      // of G leaves no room for a non-zero value at a place outside row n+1.
+      const std::int64_t from = static_cast<std::int64_t>(shifted_sum.power(n, 0)) + 1;
+      const std::int64_t to = static_cast<std::int64_t>(big_g.power(m, 0));
+      const std::int64_t width_to = static_cast<std::int64_t>(big_g.width(m));
+      const std::int64_t at = (to - from) / static_cast<std::int64_t>(step);
+      if ((to - from) % static_cast<std::int64_t>(step) != 0) throw_outside_grading(n);
+      const std::uint8_t* source = shifted_sum.row(n);
+      for (std::size_t k = 0; k < width; ++k) {
+        if (source[k] == 0) continue;
+        const std::int64_t place = at + static_cast<std::int64_t>(k);
+        if (place < 0 || place >= width_to) throw_outside_grading(n);
+        target[place] = static_cast<std::uint8_t>(p - source[k]);
+      }
+    }
+  });
+  // The 1 of g at S^(q-1): row q-1 holds x^0 alone.
+  std::uint8_t& one = big_g.row(step)[0];
+  one = static_cast<std::uint8_t>((one + 1) % p);
+  return big_g;
+}
+
 }  // namespace
+
+std::optional<GradedSeries> lifted_eisenstein_g(int q, int p, std::uint64_t last, std::uint64_t rows, unsigned jobs) {
+  if (rows < last + static_cast<std::uint64_t>(q) - 1)
+    throw std::invalid_argument("lifted_eisenstein_g: rows below S^(last+q-1)");
+  if (!eisenstein_g_graded_path(q, last)) return std::nullopt;
+  std::optional<GradedSeries> sum = shifted_sum_graded(q, p, last, jobs);
+  if (!sum) return std::nullopt;
+  return lifted_from_sum(*sum, rows, jobs);
+}
+
+bool j_graded_path(int q, std::uint64_t last) {
+  // Every product by transforms once the shortest does (multiply_twisted's switch-over).
+  const std::uint64_t qq = static_cast<std::uint64_t>(q);
+  return (last + qq * qq - 1) / (qq * qq) >= twisted_product_switch_over();
+}
+
+bool eisenstein_g_graded_path(int q, std::uint64_t last) {
+  // The graded layout once U^-2 and the last product go by transforms.
+  return (last + static_cast<std::uint64_t>(q) - 2) / static_cast<std::uint64_t>(q) >= twisted_product_switch_over();
+}
 
 SparsePolynomial eisenstein_g_transform(int q, int p, std::uint64_t last, unsigned jobs) {
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
   const std::uint64_t lift = qq - 2;  // S^(q-2) K is graded
   const std::uint64_t top = last + lift;
   const std::uint64_t twisted_last = top / qq;  // of R_(d-1) R_d and of U^-2
-  // The graded layout once U^-2 and the last product go by transforms.
-  if (twisted_last >= twisted_product_switch_over())
-    if (auto graded = eisenstein_g_graded(q, p, last, jobs)) return std::move(*graded);
+  if (auto big_g = lifted_eisenstein_g(q, p, last, last + qq - 1, jobs)) return sparse_shifted_down(*big_g, qq - 1, jobs);
   SparsePolynomial k_sum;
   k_terms(q, p, last, jobs, [&](const TermFactors& f, std::uint64_t shift, std::uint64_t k) {
     k_sum = add_series(k_sum, shift_up(cheaper_product(f.x, f.y, 1, q, p, k, jobs), shift + lift, top), p);

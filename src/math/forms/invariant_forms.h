@@ -13,8 +13,11 @@
 #define VELKOR_MATH_FORMS_INVARIANT_FORMS_H
 
 #include <cstdint>
+#include <optional>
 
+#include "math/forms/computed_series.h"
 #include "math/products/sparse_polynomial.h"
+#include "math/transform/graded_series.h"
 
 namespace vgen {
 
@@ -30,6 +33,17 @@ SparsePolynomial shift_down(const SparsePolynomial& f, std::uint64_t shift);
 SparsePolynomial j_times_s_transform(const SparsePolynomial& g, const SparsePolynomial& u, int q, int p,
                                      std::uint64_t last, unsigned jobs);
 
+// Whether j_times_s_transform keeps its four products in the graded layout: from
+// (last+q^2-1)/q^2 >= 256 on, where the shortest goes by transforms too.
+bool j_graded_path(int q, std::uint64_t last);
+
+// The same from G = S^(q-1) g in the bracket basis to S^(last+q^2-1), its rows beyond
+// S^(last+q-1) zero (lifted_eisenstein_g), where the four products stay in the graded
+// layout (j_graded_path); nullopt elsewhere, or for another layout of G.
+// S j is left graded as S^(q^2-1) S j, read shifted (computed_series.h).
+std::optional<ComputedSeries> j_times_s_transform(const GradedSeries& big_g, const SparsePolynomial& u, int q, int p,
+                                                 std::uint64_t last, unsigned jobs);
+
 // g by products: with R_d = U / P_d = U_(d+1) U_(d+2) ... (exact, a product of sparse
 // factors) one has 1/P_d = U^-1 R_d, so the sum of eisenstein_g_sparse (forms_sparse.h) is
 //   sum_d S^(e_d) P_d Frob^2(P_(d-1)) / (Frob(P_(d-1)) Frob(P_d)) = Frob(U^-2) K,
@@ -38,6 +52,16 @@ SparsePolynomial j_times_s_transform(const SparsePolynomial& g, const SparsePoly
 // e <= n - 1 and e = n - 1 (mod q-1) (e_d = 1 mod q-1), so S^(q-2) K is graded and the
 // product is shifted back by S^-(q-2). g modulo S^(last+1), on up to `jobs` threads.
 SparsePolynomial eisenstein_g_transform(int q, int p, std::uint64_t last, unsigned jobs);
+
+// Whether eisenstein_g_transform keeps K, U^-2 and the last product in the graded layout
+// (from (last+q-2)/q >= 256 on), which leaves S^(q-2) Frob(U^-2) K graded in the bracket basis.
+bool eisenstein_g_graded_path(int q, std::uint64_t last);
+
+// There, G = S^(q-1) g = S^(q-1) - [1] S (S^(q-2) Frob(U^-2) K), g modulo S^(last+1), as a
+// graded series in the bracket basis to S^rows (rows >= last+q-1; the rows beyond zero),
+// formed from the last product without a conversion; nullopt off that path, or where a
+// factor has no bracket form.
+std::optional<GradedSeries> lifted_eisenstein_g(int q, int p, std::uint64_t last, std::uint64_t rows, unsigned jobs);
 
 }  // namespace vgen
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "math/hecke/dense_rows.h"
 #include "math/products/carlitz.h"
 #include "math/products/series_arithmetic.h"
 #include "util/thread_start.h"
@@ -139,18 +140,37 @@ SparsePolynomial compose_horner(const Sequence& c, std::uint64_t count, const Di
 // sigma(X^s')(S^p), so with c_(s0+ps') = sum_e T^e sigma(z_(e,s')),
 //   Y = sum_s0 S^(s0 Q) W_s0(S^p) / F_P^((q-1)s0),  W_s0 = sum_e T^e sigma(Y(z_e)):
 // p^2 compositions of a p-th of the length and of the T-degrees, and p sparse divisions.
+// One of the p^2 compositions of a split level: residue s0 of the power, residue e of the
+// T-exponents, its input z and its result, in the sparse or the dense layout.
+template <typename Input, typename Output>
+struct ComposePiece {
+  std::uint64_t s0, e, next_count;
+  Input z;
+  Output out;
+};
+
+// The residues s0 of a split level of the composition modulo S^count: the length of their
+// compositions (powers of S) and their number of inputs (the s' with s' Q below it).
+struct ComposeResidue {
+  std::uint64_t s0, next_count, terms;
+};
+
+std::vector<ComposeResidue> compose_residues(std::uint64_t count, const DilateContext& x) {
+  const std::uint64_t p = static_cast<std::uint64_t>(x.p);
+  std::vector<ComposeResidue> residues;
+  for (std::uint64_t s0 = 0; s0 < p && s0 * x.norm < count; ++s0) {
+    const std::uint64_t next_count = (count - s0 * x.norm + p - 1) / p;
+    residues.push_back({s0, next_count, (next_count - 1) / x.norm + 1});
+  }
+  return residues;
+}
+
 SparsePolynomial compose_split(const Sequence& c, std::uint64_t count, const DilateContext& x, unsigned jobs) {
   if (count <= kHornerPowers) return compose_horner(c, count, x);
   const std::uint64_t p = static_cast<std::uint64_t>(x.p);
-  struct Piece {
-    std::uint64_t s0, e, next_count;
-    Sequence z;
-    SparsePolynomial out;
-  };
+  using Piece = ComposePiece<Sequence, SparsePolynomial>;
   std::vector<Piece> pieces;
-  for (std::uint64_t s0 = 0; s0 < p && s0 * x.norm < count; ++s0) {
-    const std::uint64_t next_count = (count - s0 * x.norm + p - 1) / p;
-    const std::uint64_t terms = (next_count - 1) / x.norm + 1;  // s' with s' Q < next_count
+  for (const auto& [s0, next_count, terms] : compose_residues(count, x)) {
     std::vector<Sequence> z(p, Sequence(terms));
     for (std::uint64_t k = 0; k < terms; ++k) split_by_residue(entry(c, s0 + p * k), x.p, z, k);
     for (std::uint64_t e = 0; e < p; ++e) pieces.push_back({s0, e, next_count, std::move(z[e]), {}});
@@ -177,6 +197,128 @@ SparsePolynomial compose_split(const Sequence& c, std::uint64_t count, const Dil
   return result;
 }
 
+// The same two evaluations in dense rows (dense_rows.h): c_s is row s of c.
+DenseTRows compose_dense_horner(const DenseTRows& c, std::uint64_t count, const DilateContext& x) {
+  DenseTRows y;
+  if (count == 0) return y;
+  const std::uint64_t top = count - 1;
+  for (std::uint64_t s = top / x.norm + 1; s-- > 0;) {
+    const bool has_c = s < c.size() && c.width(s) > 0;
+    if (y.size() == 0 && !has_c) continue;
+    DenseTRows divided = y.size() == 0 ? DenseTRows() : divide_rows(y, x.divisors[1], top - (s + 1) * x.norm + 1, x.p);
+    std::vector<TRange> ranges(divided.size() == 0 ? 1 : x.norm + divided.size());
+    if (has_c) ranges[0] = c.range(s);
+    for (std::uint64_t n = 0; n < divided.size(); ++n) ranges[x.norm + n] = divided.range(n);
+    DenseTRows next(ranges, c.stride());
+    if (has_c) std::copy(c.row(s), c.row(s) + c.width(s), next.row(0));
+    for (std::uint64_t n = 0; n < divided.size(); ++n)
+      std::copy(divided.row(n), divided.row(n) + divided.width(n), next.row(x.norm + n));
+    y = std::move(next);
+  }
+  return y;
+}
+
+DenseTRows compose_dense(const DenseTRows& c, std::uint64_t count, const DilateContext& x, unsigned jobs) {
+  if (count <= kHornerPowers) return compose_dense_horner(c, count, x);
+  const std::uint64_t p = static_cast<std::uint64_t>(x.p);
+  using Piece = ComposePiece<DenseTRows, DenseTRows>;
+  std::vector<Piece> pieces;
+  for (const auto& [s0, next_count, terms] : compose_residues(count, x)) {
+    for (std::uint64_t e = 0; e < p; ++e) {
+      std::vector<TRange> ranges(terms);
+      for (std::uint64_t k = 0; k < terms && s0 + p * k < c.size(); ++k)
+        ranges[k] = residue_range(c.range(s0 + p * k), e, p, c.stride());
+      DenseTRows z(ranges, c.stride());
+      for (std::uint64_t k = 0; k < terms && s0 + p * k < c.size(); ++k)
+        gather_residue(c.row(s0 + p * k), c.range(s0 + p * k), e, p, z, k);
+      pieces.push_back({s0, e, next_count, std::move(z), {}});
+    }
+  }
+  run_tasks(pieces.size(), jobs, [&](std::size_t i) {
+    pieces[i].out = compose_dense(pieces[i].z, pieces[i].next_count, x, 1);
+    pieces[i].z = DenseTRows();
+  });
+  std::vector<DenseTRows> quotients;
+  for (std::size_t first = 0; first < pieces.size(); first += p) {
+    const std::uint64_t s0 = pieces[first].s0, next_count = pieces[first].next_count;
+    // W_s0(S^p) placed at S^(s0 Q): row s0 Q + p k from the p pieces' rows k.
+    std::vector<TRange> ranges(count);
+    for (std::size_t i = first; i < first + p; ++i)
+      for (std::uint64_t k = 0; k < next_count && k < pieces[i].out.size(); ++k) {
+        const TRange o = pieces[i].out.range(k);
+        if (!o.empty()) ranges[s0 * x.norm + p * k].include({pieces[i].e + p * o.low, pieces[i].e + p * o.high});
+      }
+    DenseTRows spread(ranges, c.stride());
+    for (std::size_t i = first; i < first + p; ++i) {
+      for (std::uint64_t k = 0; k < next_count && k < pieces[i].out.size(); ++k) {
+        const std::uint64_t n = s0 * x.norm + p * k;
+        lift_residue(pieces[i].out, k, pieces[i].e, p, spread.row(n), ranges[n]);
+      }
+      pieces[i].out = DenseTRows();
+    }
+    quotients.push_back(s0 == 0 ? std::move(spread) : divide_rows(spread, x.divisors[s0], count, x.p));
+  }
+  std::vector<const DenseTRows*> parts;
+  for (const DenseTRows& part : quotients) parts.push_back(&part);
+  return sum_rows(parts, count, x.p);
+}
+
+// Whether the dense rows serve (dense_rows.h): q small enough for the powers the foot of the
+// translates needs, and rows of at most 16 bytes a term (plus a little), not mostly gaps.
+bool dense_fit(int q, std::uint64_t values, std::uint64_t terms) { return q <= 16 && values <= 16 * terms + 4096; }
+
+bool dense_fit(int q, const Sequence& c) {
+  std::uint64_t values = 0, terms = 0;
+  for (const SparseTPoly& coefficient : c) {
+    values += range_of(coefficient).width();
+    terms += coefficient.size();
+  }
+  return dense_fit(q, values, terms);
+}
+
+// Whether the terms T^e at index n (of S, of w) all have e - sign n the same mod g: the
+// grading by which the dense rows take the stride q-1 (dense_rows.h).
+class Grading {
+ public:
+  explicit Grading(std::uint64_t g) : g_(g), mask_((g & (g - 1)) == 0 ? g - 1 : 0) {}
+  // sign +1: e - n; -1: e + n. For g a power of two (q = 3, 5, 9, ..) by a mask, as the
+  // forms' 48 million terms at S^19683 are checked.
+  void term(std::uint64_t n, std::uint64_t e, int sign = 1) {
+    const std::uint64_t r = g_ == 1        ? 0
+                            : mask_ != 0   ? (sign > 0 ? e - n : e + n) & mask_
+                            : sign > 0     ? (e % g_ + g_ - n % g_) % g_
+                                           : (e + n) % g_;
+    if (!seen_) {
+      class_ = r;
+      seen_ = true;
+    } else if (r != class_) {
+      kept_ = false;
+    }
+  }
+  void terms(std::uint64_t n, const SparseTPoly& c, int sign = 1) {
+    for (const TTerm& t : c) term(n, t.exponent, sign);
+  }
+  bool kept() const { return kept_; }
+  std::uint64_t class_of_terms() const { return class_; }
+
+ private:
+  std::uint64_t g_, mask_;
+  std::uint64_t class_ = 0;
+  bool seen_ = false, kept_ = true;
+};
+
+// The stride for P^k f(Pz): q-1 where c_s has only T^e with e = s + kappa mod (q-1) (one
+// kappa) and F_P only T^e at S^i with e = i: then so have X^s, the compositions and
+// quotients of every level, row n with e = n + kappa.
+std::uint64_t dilate_stride(int q, const Sequence& c, const SparsePolynomial& reversal) {
+  if (q <= 2) return 1;
+  const std::uint64_t g = static_cast<std::uint64_t>(q - 1);
+  Grading input(g), divisor(g);
+  for (std::uint64_t s = 0; s < c.size(); ++s) input.terms(s, c[s]);
+  for (const SparseTerm& t : reversal) divisor.terms(t.exponent, t.coefficient);
+  return input.kept() && divisor.kept() && divisor.class_of_terms() == 0 ? g : 1;
+}
+
 // P^k f(Pz) = P^k S^(m(Q-1)/(q-1)) F_P^-m Y, Y = sum_s c_s X^s with X = S^Q F_P^-(q-1).
 SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
                               int weight, int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
@@ -193,9 +335,24 @@ SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime
     if (t.exponent >= c.size()) break;
     c[t.exponent] = t.coefficient;
   }
-  SparsePolynomial y = method == HeckeEvaluation::Direct ? compose_horner(c, top + 1, x) : compose_split(c, top + 1, x, jobs);
+  SparsePolynomial y;
+  if (method == HeckeEvaluation::Automatic) method = dense_fit(q, c) ? HeckeEvaluation::DenseSplit : HeckeEvaluation::Split;
+  if (method == HeckeEvaluation::DenseSplit && q <= 16) {
+    std::vector<TRange> ranges(c.size());
+    for (std::uint64_t s = 0; s < c.size(); ++s) ranges[s] = range_of(c[s]);
+    DenseTRows rows(ranges, dilate_stride(q, c, reversal));
+    for (std::uint64_t s = 0; s < c.size(); ++s) set_row(rows, s, c[s]);
+    rows = compose_dense(rows, top + 1, x, jobs);
+    if (m > 0) rows = divide_rows(rows, series_power(reversal, m, p, top), top + 1, p);
+    const SparseTPoly factor = power(prime_polynomial(prime), static_cast<std::uint64_t>(weight), p);
+    for (std::uint64_t n = 0; n < rows.size(); ++n)
+      if (SparseTPoly row = sparse_row_times(rows, n, factor, p); !row.empty()) y.push_back({n + lead, std::move(row)});
+    return y;
+  } else {
+    y = method == HeckeEvaluation::Direct ? compose_horner(c, top + 1, x) : compose_split(c, top + 1, x, jobs);
+    if (!y.empty()) y = divide_truncated(y, series_power(reversal, m, p, top), p, top);
+  }
   if (y.empty()) return {};
-  y = divide_truncated(y, series_power(reversal, m, p, top), p, top);
   return shifted(multiply_by_coefficient(y, power(prime_polynomial(prime), static_cast<std::uint64_t>(weight), p), p),
                  lead);
 }
@@ -208,6 +365,8 @@ struct TranslateContext {
   std::uint64_t block;                  // deg R = (Q-1)/(q-1)
   SparsePolynomial quotient;            // R(w)
   std::vector<SparsePolynomial> small;  // R^0 .. R^(p-1)
+  std::vector<SparsePolynomial> powers;  // R^0 .. R^((q-1) (direct_outputs + 1)), for the dense split
+  std::uint64_t direct_outputs = 0;      // the dense split's foot
 };
 
 // Below this many outputs the progression is evaluated directly (measured on h~, q = 3, from
@@ -290,34 +449,281 @@ Sequence translates_split(const Input& x, std::uint64_t first_j, std::uint64_t c
   return result;
 }
 
-SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
-                                 int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+// The same split in dense rows (dense_rows.h), for inputs whose coefficients are a good part
+// full. Below direct_outputs outputs the progression is evaluated directly, from R^j computed
+// once for all subproblems (at every level j_0 <= q-1, so the foot needs j <= (q-1)
+// direct_outputs). The foot is kDenseDirectOutputs, raised by factors p up to kLargestFoot
+// while the powers of R have at most kFootTerms T-terms each on average: rows there are
+// short, and the split's cost per row, not its work, decides. Measured on h~, q = 3, from
+// S^19683 (output S^6561), one thread: for P = T the foot 648 takes the translates in 1.0 s
+// against 3.1 s with 24; for T + 1 and T^2 + 1 (denser powers) the foot stays 24, which
+// beat 4, 12 and 48 there (from S^6561: T + 1 in 0.61 s against 1.00, 0.71 and 0.77 s).
+constexpr std::uint64_t kDenseDirectOutputs = 24;
+constexpr std::uint64_t kFootTerms = 128;
+constexpr std::uint64_t kLargestFoot = 800;
+
+// The range of sum_t x_(first + t) [w^t] power over the terms of `power`.
+TRange dot_range(const DenseTRows& x, std::uint64_t first, const SparsePolynomial& power) {
+  TRange range;
+  for (const SparseTerm& t : power) {
+    const std::uint64_t index = first + t.exponent;
+    if (index >= x.size()) break;
+    const TRange row = x.range(index), c = range_of(t.coefficient);
+    if (!row.empty()) range.include({row.low + c.low, row.high + c.high});
+  }
+  return range;
+}
+
+// That sum into the accumulator, over the range dot_range gave.
+const std::uint8_t* dot(const DenseTRows& x, std::uint64_t first, const SparsePolynomial& power, const TRange& range,
+                        RowAccumulator& sum) {
+  sum.start(range, x.stride());
+  for (const SparseTerm& t : power) {
+    const std::uint64_t index = first + t.exponent;
+    if (index >= x.size()) break;
+    sum.add(x.row(index), x.low(index), x.width(index), t.coefficient);
+  }
+  return sum.take();
+}
+
+DenseTRows translates_dense_direct(const DenseTRows& x, std::uint64_t first_j, std::uint64_t count,
+                                   const TranslateContext& c) {
+  const std::uint64_t step = static_cast<std::uint64_t>(c.q - 1);
+  std::vector<TRange> ranges(count);
+  for (std::uint64_t r = 0; r < count; ++r) ranges[r] = dot_range(x, r, c.powers[first_j + step * r]);
+  DenseTRows result(ranges, x.stride());
+  RowAccumulator sum(c.p);
+  for (std::uint64_t r = 0; r < count; ++r) {
+    if (ranges[r].empty()) continue;
+    const std::uint8_t* values = dot(x, r, c.powers[first_j + step * r], ranges[r], sum);
+    std::copy(values, values + result.width(r), result.row(r));
+  }
+  return result;
+}
+
+DenseTRows translates_dense(const DenseTRows& x, std::uint64_t first_j, std::uint64_t count, const TranslateContext& c,
+                            unsigned jobs) {
+  if (count <= c.direct_outputs) return translates_dense_direct(x, first_j, count, c);
+  const std::uint64_t p = static_cast<std::uint64_t>(c.p), step = static_cast<std::uint64_t>(c.q - 1);
+  std::vector<std::vector<DenseTRows>> out(p);
+  RowAccumulator sum(c.p);
+  for (std::uint64_t r0 = 0; r0 < p && r0 < count; ++r0) {
+    const std::uint64_t j = first_j + step * r0, j0 = j % p, next_j = j / p;
+    const std::uint64_t next_count = (count - 1 - r0) / p + 1;
+    const std::uint64_t last_k = next_count - 1 + (next_j + step * (next_count - 1)) * c.block;
+    const SparsePolynomial& low = c.small[j0];
+    // Y_k = sum_l x_(r0 + pk + l) [w^l] R^j0 = sum_e T^e sigma(Z_(e,k)).
+    std::vector<TRange> y_ranges(last_k + 1);
+    std::vector<std::vector<TRange>> z_ranges(p, std::vector<TRange>(last_k + 1));
+    for (std::uint64_t k = 0; k <= last_k; ++k) {
+      y_ranges[k] = dot_range(x, r0 + p * k, low);
+      for (std::uint64_t e = 0; e < p; ++e) z_ranges[e][k] = residue_range(y_ranges[k], e, p, x.stride());
+    }
+    std::vector<DenseTRows> z;
+    for (std::uint64_t e = 0; e < p; ++e) z.emplace_back(z_ranges[e], x.stride());
+    z_ranges.clear();
+    // R^0 = 1: Y_k is x_(r0 + pk) itself.
+    const bool unit = low.size() == 1 && low[0].coefficient == SparseTPoly{{0, 1}};
+    for (std::uint64_t k = 0; k <= last_k; ++k) {
+      const TRange& range = y_ranges[k];
+      if (range.empty()) continue;
+      const std::uint8_t* y = unit ? x.row(r0 + p * k) : dot(x, r0 + p * k, low, range, sum);
+      for (std::uint64_t e = 0; e < p; ++e) gather_residue(y, range, e, p, z[e], k);
+    }
+    out[r0].resize(p);
+    const unsigned share = std::max(1u, jobs / static_cast<unsigned>(p));
+    run_tasks(p, jobs, [&](std::size_t e) {
+      out[r0][e] = translates_dense(z[e], next_j, next_count, c, share);
+      z[e] = DenseTRows();  // release as soon as used
+    });
+  }
+  // E_(r0 + pi) = sum_e T^e sigma(E'_(e,i)): the residues e fill disjoint places.
+  std::vector<TRange> ranges(count);
+  for (std::uint64_t r0 = 0; r0 < p && r0 < count; ++r0)
+    for (std::uint64_t e = 0; e < p; ++e)
+      for (std::uint64_t i = 0; i < out[r0][e].size(); ++i) {
+        const TRange o = out[r0][e].range(i);
+        if (!o.empty()) ranges[r0 + p * i].include({e + p * o.low, e + p * o.high});
+      }
+  DenseTRows result(ranges, x.stride());
+  for (std::uint64_t r0 = 0; r0 < p && r0 < count; ++r0)
+    for (std::uint64_t e = 0; e < p; ++e) {
+      const DenseTRows& part = out[r0][e];
+      for (std::uint64_t i = 0; i < part.size(); ++i) lift_residue(part, i, e, p, result.row(r0 + p * i), ranges[r0 + p * i]);
+      out[r0][e] = DenseTRows();
+    }
+  return result;
+}
+
+// The stride for the translates: q-1 where x_s has only T^e with e = s + kappa mod (q-1)
+// (one kappa, checked by the caller with `input`) and R only T^e w^t with e + t the same
+// mod q-1: then every Y_k, Z_e, E_r of every level is graded alike.
+std::uint64_t translates_stride(int q, const Grading& input, const SparsePolynomial& quotient) {
+  if (q <= 2) return 1;
+  const std::uint64_t g = static_cast<std::uint64_t>(q - 1);
+  Grading r(g);
+  for (const SparseTerm& t : quotient) r.terms(t.exponent, t.coefficient, -1);
+  return input.kept() && r.kept() ? g : 1;
+}
+
+TranslateContext translate_context(const HeckePrime& prime, const std::vector<SparseTPoly>& l) {
   const int q = prime.q, p = prime.p;
-  const std::uint64_t first = m == 0 ? 1 : 0;  // j_0 = -1 for m = 0
-  if (first > last_out) return {};
   TranslateContext context{q, p, (prime_norm(q, prime.degree()) - 1) / static_cast<std::uint64_t>(q - 1),
-                           carlitz_quotient(l, q), {}};
+                           carlitz_quotient(l, q), {}, {}};
   for (int j = 0; j < p; ++j)
     context.small.push_back(series_power(context.quotient, j, p, std::numeric_limits<std::uint64_t>::max()));
+  return context;
+}
+
+// The method for the translates of an input whose rows span `values` powers of T with
+// `terms` terms in all.
+HeckeEvaluation translates_method(HeckeEvaluation method, const HeckePrime& prime, std::uint64_t values,
+                                  std::uint64_t terms) {
+  if (method == HeckeEvaluation::Automatic) {
+    // Sparse: for P = T every coefficient of R^j = (T + w)^j is a monomial, and the direct dot wins.
+    method = dense_fit(prime.q, values, terms)                       ? HeckeEvaluation::DenseSplit
+             : prime.coefficients == std::vector<std::uint8_t>{0, 1} ? HeckeEvaluation::Direct
+                                                                    : HeckeEvaluation::Split;
+  }
+  return method == HeckeEvaluation::DenseSplit && prime.q > 16 ? HeckeEvaluation::Split : method;
+}
+
+// P sum_r S^(first + r) E_r from the E_r in dense rows.
+SparsePolynomial translates_result(const DenseTRows& e, const HeckePrime& prime, std::uint64_t first) {
+  const SparseTPoly prime_poly = prime_polynomial(prime);
+  SparsePolynomial result;
+  for (std::uint64_t r = 0; r < e.size(); ++r)
+    if (SparseTPoly c = sparse_row_times(e, r, prime_poly, prime.p); !c.empty()) result.push_back({r + first, std::move(c)});
+  return result;
+}
+
+// P sum_r S^(first + r) E_r from the E_r.
+SparsePolynomial translates_result(const Sequence& e, const HeckePrime& prime, std::uint64_t first) {
+  const SparseTPoly prime_poly = prime_polynomial(prime);
+  SparsePolynomial result;
+  for (std::uint64_t r = 0; r < e.size(); ++r) {
+    SparseTPoly c = multiply(e[r], prime_poly, prime.p);
+    if (!c.empty()) result.push_back({r + first, std::move(c)});
+  }
+  return result;
+}
+
+// The dense split from the input's rows (row s the coefficient of S^(first + s)).
+DenseTRows translates_of_rows(const DenseTRows& x, TranslateContext& context, std::uint64_t first_j, std::uint64_t count,
+                              unsigned jobs) {
+  const std::uint64_t step = static_cast<std::uint64_t>(context.q - 1);
+  // The foot: from kDenseDirectOutputs up by factors p while the powers of R stay small.
+  context.powers.push_back(context.small[0]);
+  std::uint64_t terms = 1;
+  // Whether R^0 .. R^((q-1) (outputs + 1)) are all there, computed until they are or (if
+  // `bounded`) until their terms exceed kFootTerms a power.
+  const auto extend_to = [&](std::uint64_t outputs, bool bounded) {
+    while (context.powers.size() <= step * (outputs + 1)) {
+      context.powers.push_back(multiply_truncated(context.powers.back(), context.quotient, context.p,
+                                                  std::numeric_limits<std::uint64_t>::max()));
+      for (const SparseTerm& t : context.powers.back()) terms += t.coefficient.size();
+      if (bounded && terms > kFootTerms * context.powers.size()) return false;
+    }
+    return true;
+  };
+  // No more powers than the outputs need: a foot of `count` evaluates all directly.
+  context.direct_outputs = std::min(kDenseDirectOutputs, count);
+  extend_to(context.direct_outputs, false);
+  while (context.direct_outputs < count && context.direct_outputs * context.p <= kLargestFoot) {
+    const std::uint64_t next = std::min(context.direct_outputs * context.p, count);
+    if (!extend_to(next, true)) break;
+    context.direct_outputs = next;
+  }
+  return translates_dense(x, first_j, count, context, jobs);
+}
+
+// The first power of the input the translates read (j_0 = -1 for m = 0), and the first j.
+std::uint64_t translates_first(int m) { return m == 0 ? 1 : 0; }
+std::uint64_t translates_first_j(int q, int m) {
+  return static_cast<std::uint64_t>(m - 1 + (q - 1) * static_cast<int>(translates_first(m)));
+}
+
+SparsePolynomial translated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
+                                 int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+  const int q = prime.q;
+  const std::uint64_t first = translates_first(m);
+  if (first > last_out) return {};
+  TranslateContext context = translate_context(prime, l);
   const std::uint64_t need = hecke_input_needed(q, prime.degree(), m, last_out);
   SequenceView x(need + 1 - first, nullptr);
   for (const SparseTerm& t : f) {
     if (t.exponent > need) break;
     if (t.exponent >= first) x[t.exponent - first] = &t.coefficient;
   }
-  const std::uint64_t first_j = static_cast<std::uint64_t>(m - 1 + (q - 1) * static_cast<int>(first));
-  // For P = T every coefficient of R^j = (T + w)^j is a monomial, and the direct dot wins.
-  if (method == HeckeEvaluation::Automatic)
-    method = prime.coefficients == std::vector<std::uint8_t>{0, 1} ? HeckeEvaluation::Direct : HeckeEvaluation::Split;
-  const Sequence e = method == HeckeEvaluation::Split ? translates_split(x, first_j, last_out - first + 1, context, jobs)
-                                                      : translates_direct(x, first_j, last_out - first + 1, context);
-  const SparseTPoly prime_poly = prime_polynomial(prime);
-  SparsePolynomial result;
-  for (std::uint64_t r = 0; r < e.size(); ++r) {
-    SparseTPoly c = multiply(e[r], prime_poly, p);
-    if (!c.empty()) result.push_back({r + first, std::move(c)});
+  const std::uint64_t first_j = translates_first_j(q, m), count = last_out - first + 1;
+  std::vector<TRange> ranges(x.size());
+  std::uint64_t values = 0, terms = 0;
+  for (std::uint64_t s = 0; s < x.size(); ++s)
+    if (x[s]) {
+      ranges[s] = range_of(*x[s]);
+      values += ranges[s].width();
+      terms += x[s]->size();
+    }
+  method = translates_method(method, prime, values, terms);
+  Sequence e;
+  if (method == HeckeEvaluation::DenseSplit) {
+    Grading grading(static_cast<std::uint64_t>(std::max(q - 1, 1)));
+    for (std::uint64_t s = 0; s < x.size(); ++s)
+      if (x[s]) grading.terms(s, *x[s]);
+    DenseTRows dense(ranges, translates_stride(q, grading, context.quotient));
+    ranges = std::vector<TRange>();
+    for (std::uint64_t s = 0; s < x.size(); ++s)
+      if (x[s]) set_row(dense, s, *x[s]);
+    return translates_result(translates_of_rows(dense, context, first_j, count, jobs), prime, first);
+  } else {
+    e = method == HeckeEvaluation::Split ? translates_split(x, first_j, count, context, jobs)
+                                         : translates_direct(x, first_j, count, context);
   }
-  return result;
+  return translates_result(e, prime, first);
+}
+
+// The same for an input as the files hold it, read into the dense rows without the sparse copy.
+SparsePolynomial translated_part(const Series& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l, int m,
+                                 std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+  const int q = prime.q;
+  const std::uint64_t first = translates_first(m);
+  if (first > last_out) return {};
+  const std::uint64_t need = hecke_input_needed(q, prime.degree(), m, last_out);
+  const SeriesTerm* begin = f.data();
+  const SeriesTerm* end = begin + f.size();
+  while (begin != end && begin->power < first) ++begin;
+  const SeriesTerm* stop = begin;
+  std::uint64_t values = 0, terms = 0;
+  for (; stop != end && stop->power <= need; ++stop) {
+    const auto& exponents = stop->coefficient.exponents;
+    values += exponents.back() - exponents.front() + 1;
+    terms += exponents.size();
+  }
+  method = translates_method(method, prime, values, terms);
+  if (method != HeckeEvaluation::DenseSplit) return translated_part(from_series(Series(begin, stop)), prime, l, m, last_out, method, jobs);
+  std::vector<TRange> ranges(need + 1 - first);
+  Grading grading(static_cast<std::uint64_t>(std::max(q - 1, 1)));
+  for (const SeriesTerm* t = begin; t != stop; ++t) {
+    ranges[t->power - first] = {t->coefficient.exponents.front(), t->coefficient.exponents.back()};
+    for (const std::uint32_t e : t->coefficient.exponents) grading.term(t->power - first, e);
+  }
+  TranslateContext context = translate_context(prime, l);
+  DenseTRows dense(ranges, translates_stride(q, grading, context.quotient));
+  ranges = std::vector<TRange>();
+  const std::uint64_t stride = dense.stride();
+  const auto fill = [&](auto place) {
+    for (const SeriesTerm* t = begin; t != stop; ++t) {
+      std::uint8_t* row = dense.row(t->power - first);
+      const std::uint64_t low = t->coefficient.exponents.front();
+      for (std::size_t i = 0; i < t->coefficient.exponents.size(); ++i)
+        row[place(t->coefficient.exponents[i] - low)] = t->coefficient.coefficients[i];
+    }
+  };
+  // The grading checked above puts every term on the stride.
+  if (stride == 2) fill([](std::uint64_t offset) { return offset >> 1; });
+  else fill([stride](std::uint64_t offset) { return offset / stride; });
+  return translates_result(translates_of_rows(dense, context, translates_first_j(q, m), last_out - first + 1, jobs),
+                           prime, first);
 }
 
 }  // namespace
@@ -368,15 +774,34 @@ std::optional<std::uint64_t> hecke_output_reach(int q, int degree, int m, std::u
   return (last_in - extra) / norm;
 }
 
-SparsePolynomial apply_hecke(const SparsePolynomial& f, const HeckePrime& prime, int weight, int m,
-                             std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+namespace {
+
+void check_request(const HeckePrime& prime, int weight, int m, std::uint64_t last_out) {
   check_type(prime.q, m);
   if (weight < 0) throw std::invalid_argument("weight must be non-negative");
   hecke_input_needed(prime.q, prime.degree(), m, last_out);  // throws if it cannot be represented
+}
+
+}  // namespace
+
+SparsePolynomial apply_hecke(const SparsePolynomial& f, const HeckePrime& prime, int weight, int m,
+                             std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
+  check_request(prime, weight, m, last_out);
   const auto l = carlitz_module_coefficients(prime);
   return add_series(dilated_part(f, prime, l, weight, m, last_out, method, jobs),
-             translated_part(f, prime, l, m, last_out, method, jobs),
-             prime.p);
+                    translated_part(f, prime, l, m, last_out, method, jobs), prime.p);
+}
+
+SparsePolynomial apply_hecke_series(const Series& f, const HeckePrime& prime, int weight, int m, std::uint64_t last_out,
+                             HeckeEvaluation method, unsigned jobs) {
+  check_request(prime, weight, m, last_out);
+  const auto l = carlitz_module_coefficients(prime);
+  // P^k f(Pz) reads the input only through S^(last_out / Q).
+  const std::uint64_t head_last = last_out / prime_norm(prime.q, prime.degree());
+  const auto head_end = std::find_if(f.begin(), f.end(), [&](const SeriesTerm& t) { return t.power > head_last; });
+  const SparsePolynomial head = from_series(Series(f.begin(), head_end));
+  return add_series(dilated_part(head, prime, l, weight, m, last_out, method, jobs),
+                    translated_part(f, prime, l, m, last_out, method, jobs), prime.p);
 }
 
 }  // namespace vgen

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "math/products/sparse_polynomial.h"
+#include "series/series.h"
 
 namespace vgen {
 
@@ -51,10 +52,14 @@ std::optional<std::uint64_t> hecke_output_reach(int q, int degree, int m, std::u
 // (their terms grow like j^(log_p C(p-1+d, d))). Split: both by splitting a power index by its
 // residue mod p, which turns a p-th power into a Frobenius twist (T -> T^p, S -> S^p):
 // p^2 problems of a p-th of the length and of the T-degrees per level, down to a few powers
-// done directly, so about N log N products. Automatic: split, except the translates for
+// done directly, so about N log N products. DenseSplit: the same split of both parts in rows
+// of bytes, one per power of T between a coefficient's lowest and highest term, with the
+// stride q-1 where the series keep the forms' grading (math/hecke/dense_rows.h); for q <= 16
+// (Split beyond). Automatic: DenseSplit for each part whose input rows are not mostly gaps
+// (at most 16 bytes of T-range a term, as every form); else Split, except the translates for
 // P = T, whose R^j = (T + w)^j has monomial coefficients and which stay direct (measured in
-// bench/hecke_timing, see docs/guide/performance.md).
-enum class HeckeEvaluation { Automatic, Direct, Split };
+// bench/hecke_timing and bench/hecke-high-precision, see docs/guide/performance.md).
+enum class HeckeEvaluation { Automatic, Direct, Split, DenseSplit };
 
 // G with T_P(u^m F) = u^m G, exactly through S^last_out, for f of weight `weight`. F must be
 // exact through S^hecke_input_needed(q, d, m, last_out); its terms beyond are ignored.
@@ -63,6 +68,11 @@ enum class HeckeEvaluation { Automatic, Direct, Split };
 SparsePolynomial apply_hecke(const SparsePolynomial& f, const HeckePrime& prime, int weight, int m,
                              std::uint64_t last_out, HeckeEvaluation method = HeckeEvaluation::Automatic,
                              unsigned jobs = 1);
+
+// The same for f as the series files hold it (series/series.h), read by the dense split
+// without a sparse copy of the whole input.
+SparsePolynomial apply_hecke_series(const Series& f, const HeckePrime& prime, int weight, int m, std::uint64_t last_out,
+                             HeckeEvaluation method = HeckeEvaluation::Automatic, unsigned jobs = 1);
 
 }  // namespace vgen
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <tuple>
 
 #include "math/forms/form_computation.h"
 #include "math/hecke/hecke_operator.h"
@@ -85,23 +86,34 @@ void reduce(Poly& c, const Arithmetic& ar) {
   if (ar.modulus && c.degree() >= ar.modulus->degree()) nmod_poly_rem(c.get(), c.get(), ar.modulus->get());
 }
 
-// a b truncated to `length` terms, by Kronecker substitution S = T^D.
+// a b truncated to `length` terms, by Kronecker substitution S = T^D. D need only exceed
+// the T-degree of each term S^k, k < length, of the product, deg a_i + deg b_j over
+// i + j = k: the T-degrees grow with the power of S, so that is about half of the sum of
+// the largest degrees, and the packed product half as long.
 TSeries multiply(const TSeries& a, const TSeries& b, std::size_t length, const Arithmetic& ar) {
   TSeries result = zeros(length, ar.p);
-  const slong da = top_degree(a), db = top_degree(b);
-  if (da < 0 || db < 0) return result;
-  const slong d = da + db + 1;
+  const std::size_t la = std::min(a.size(), length), lb = std::min(b.size(), length);
+  slong d = 0;
+  for (std::size_t i = 0; i < la; ++i) {
+    const slong di = a[i].degree();
+    if (di < 0) continue;
+    for (std::size_t j = 0; j < lb && i + j < length; ++j) d = std::max(d, di + b[j].degree() + 1);
+  }
+  if (d == 0) return result;
   // The coefficient arrays are copied directly: packing and unpacking term by term cost
   // as much as the product itself.
   const auto pack = [&](const TSeries& f, std::size_t terms) {
     Poly packed(ar.p);
     const std::size_t used = std::min(terms, f.size());
-    const slong size = static_cast<slong>(used) * d;
+    // A term of high T-degree may reach into the next ones' places: added, not copied.
+    slong size = 0;
+    for (std::size_t k = 0; k < used; ++k) size = std::max(size, static_cast<slong>(k) * d + f[k].get()->length);
     nmod_poly_fit_length(packed.get(), size);
     mp_ptr to = packed.get()->coeffs;
     std::fill(to, to + size, mp_limb_t{0});
     for (std::size_t k = 0; k < used; ++k)
-      std::copy(f[k].get()->coeffs, f[k].get()->coeffs + f[k].get()->length, to + static_cast<slong>(k) * d);
+      _nmod_vec_add(to + static_cast<slong>(k) * d, to + static_cast<slong>(k) * d, f[k].get()->coeffs,
+                    f[k].get()->length, f[k].get()->mod);
     packed.get()->length = size;
     _nmod_poly_normalise(packed.get());
     return packed;
@@ -177,34 +189,50 @@ TSeries from_sparse_series(const SparsePolynomial& f, std::size_t length, const 
   return result;
 }
 
-// The characteristic polynomial det(X I - A) = sum_i c_i X^(n-i) by Berkowitz's
-// division-free algorithm: c_0 = 1, then c_1 .. c_n.
+// The characteristic polynomial det(X I - A) = sum_i c_i X^(n-i) (c_0 = 1) of the matrix
+// A of multiplication by w on 1, s, ..., s^(n-1), from the Krylov vectors v_k = A^k e_0,
+// the coordinates of w^k: with W = (v_0 .. v_(n-1)), W x = v_n gives
+// w^n = sum_i x_i w^i, so c_(n-i) = -x_i. As w = -s (1 + O(s)) and s^n lies in S B, W is
+// lower triangular modulo S with the diagonal (-1)^k: every pivot of the elimination stays
+// a unit of F_p[T][[S]] (the rows above keep zeros modulo S right of the diagonal), so the
+// division-free exactness of truncated series carries over; about 4 n^3 / 3 products where
+// Berkowitz's algorithm takes n^4 / 4, and no product of more than two matrix entries.
 std::vector<TSeries> characteristic_coefficients(const std::vector<std::vector<TSeries>>& a, std::size_t length,
                                                 const Arithmetic& ar) {
   const std::size_t n = a.size();
-  TSeries one = zeros(length, ar.p);
-  nmod_poly_set_coeff_ui(one[0].get(), 0, 1);
-  std::vector<TSeries> c = {one, negated(a[0][0])};
-  for (std::size_t r = 1; r < n; ++r) {
-    // The Toeplitz column 1, -a_rr, -R C, -R A_r C, ..., -R A_r^(r-1) C.
-    std::vector<TSeries> toeplitz = {one, negated(a[r][r])};
-    std::vector<TSeries> x(r);
-    for (std::size_t i = 0; i < r; ++i) x[i] = a[i][r];
-    for (std::size_t k = 0; k < r; ++k) {
-      TSeries dot = zeros(length, ar.p);
-      for (std::size_t i = 0; i < r; ++i) add_to(dot, multiply(a[r][i], x[i], length, ar));
-      toeplitz.push_back(negated(dot));
-      if (k + 1 == r) break;
-      std::vector<TSeries> next(r, zeros(length, ar.p));
-      for (std::size_t i = 0; i < r; ++i)
-        for (std::size_t j = 0; j < r; ++j) add_to(next[i], multiply(a[i][j], x[j], length, ar));
-      x = std::move(next);
-    }
-    std::vector<TSeries> next_c(r + 2, zeros(length, ar.p));
-    for (std::size_t i = 0; i < r + 2; ++i)
-      for (std::size_t j = 0; j <= std::min(i, r); ++j) add_to(next_c[i], multiply(toeplitz[i - j], c[j], length, ar));
-    c = std::move(next_c);
+  // m[i] = (row i of W | v_n[i]), built column by column.
+  std::vector<std::vector<TSeries>> m(n, std::vector<TSeries>(n + 1));
+  std::vector<TSeries> v(n, zeros(length, ar.p));
+  nmod_poly_set_coeff_ui(v[0][0].get(), 0, 1);
+  for (std::size_t k = 0; k <= n; ++k) {
+    for (std::size_t i = 0; i < n; ++i) m[i][k] = v[i];
+    if (k == n) break;
+    std::vector<TSeries> next(n, zeros(length, ar.p));
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        if (top_degree(v[j]) >= 0) add_to(next[i], multiply(a[i][j], v[j], length, ar));
+    v = std::move(next);
   }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (m[k][k][0].degree() != 0) throw std::logic_error("a pivot of the Krylov matrix is not a unit");
+    const TSeries pivot = inverse(m[k][k], length, ar);
+    for (std::size_t col = k + 1; col <= n; ++col) m[k][col] = multiply(m[k][col], pivot, length, ar);
+    for (std::size_t i = k + 1; i < n; ++i) {
+      if (top_degree(m[i][k]) < 0) continue;
+      for (std::size_t col = k + 1; col <= n; ++col)
+        if (top_degree(m[k][col]) >= 0) subtract_from(m[i][col], multiply(m[i][k], m[k][col], length, ar));
+    }
+  }
+  std::vector<TSeries> x(n);
+  for (std::size_t k = n; k-- > 0;) {
+    x[k] = m[k][n];
+    for (std::size_t col = k + 1; col < n; ++col)
+      if (top_degree(m[k][col]) >= 0) subtract_from(x[k], multiply(m[k][col], x[col], length, ar));
+  }
+  std::vector<TSeries> c(n + 1);
+  c[0] = zeros(length, ar.p);
+  nmod_poly_set_coeff_ui(c[0][0].get(), 0, 1);
+  for (std::size_t i = 0; i < n; ++i) c[n - i] = negated(x[i]);
   return c;
 }
 
@@ -480,6 +508,205 @@ const XPoly& primitive_block(BlockContext& x, const Level& a, const Level& d) {
 
 }  // namespace
 
+namespace {
+
+// A polynomial in X and Y over F_p[T]: the coefficient of X^m Y^n at m (ny + 1) + n.
+struct XYPoly {
+  std::size_t nx = 0, ny = 0;  // the degrees it has room for
+  std::vector<Poly> c;
+  XYPoly(std::size_t x, std::size_t y, mp_limb_t p) : nx(x), ny(y), c((x + 1) * (y + 1), Poly(p)) {}
+  Poly& at(std::size_t m, std::size_t n) { return c[m * (ny + 1) + n]; }
+  const Poly& at(std::size_t m, std::size_t n) const { return c[m * (ny + 1) + n]; }
+};
+
+slong top_degree(const XYPoly& a) {
+  slong d = -1;
+  for (const Poly& x : a.c) d = std::max(d, x.degree());
+  return d;
+}
+
+std::size_t terms(const XYPoly& a) {
+  return static_cast<std::size_t>(std::count_if(a.c.begin(), a.c.end(), [](const Poly& x) { return !x.zero(); }));
+}
+
+// a b: term by term when a factor has few terms or fills less than half of its rectangle
+// (a Frobenius image has only powers of X^q, Y^q), else by Kronecker substitution,
+// X^m Y^n T^t at (m (ny + 1) + n) D + t. Packing a factor of few terms at the stride of
+// the other's T-degree would make it as long as the other.
+XYPoly times(const XYPoly& a, const XYPoly& b, mp_limb_t p) {
+  XYPoly r(a.nx + b.nx, a.ny + b.ny, p);
+  const slong da = top_degree(a), db = top_degree(b);
+  if (da < 0 || db < 0) return r;
+  const bool a_sparser = terms(a) * b.c.size() <= terms(b) * a.c.size();
+  const XYPoly& sparse = a_sparser ? a : b;
+  const XYPoly& other = a_sparser ? b : a;
+  if (terms(sparse) <= 8 || 2 * terms(sparse) < sparse.c.size()) {
+    Poly t(p);
+    for (std::size_t m = 0; m <= sparse.nx; ++m)
+      for (std::size_t n = 0; n <= sparse.ny; ++n) {
+        if (sparse.at(m, n).zero()) continue;
+        for (std::size_t i = 0; i <= other.nx; ++i)
+          for (std::size_t k = 0; k <= other.ny; ++k) {
+            if (other.at(i, k).zero()) continue;
+            nmod_poly_mul(t.get(), sparse.at(m, n).get(), other.at(i, k).get());
+            nmod_poly_add(r.at(m + i, n + k).get(), r.at(m + i, n + k).get(), t.get());
+          }
+      }
+    return r;
+  }
+  const slong d = da + db + 1;
+  const auto pack = [&](const XYPoly& f) {
+    Poly packed(p);
+    const slong size = static_cast<slong>(r.c.size()) * d;
+    nmod_poly_fit_length(packed.get(), size);
+    std::fill(packed.get()->coeffs, packed.get()->coeffs + size, mp_limb_t{0});
+    for (std::size_t m = 0; m <= f.nx; ++m)
+      for (std::size_t n = 0; n <= f.ny; ++n) {
+        const nmod_poly_struct* x = f.at(m, n).get();
+        std::copy(x->coeffs, x->coeffs + x->length, packed.get()->coeffs + static_cast<slong>(m * (r.ny + 1) + n) * d);
+      }
+    packed.get()->length = size;
+    _nmod_poly_normalise(packed.get());
+    return packed;
+  };
+  const Poly x = pack(a), y = pack(b);
+  Poly product(p);
+  nmod_poly_mul(product.get(), x.get(), y.get());
+  const slong top = product.get()->length;
+  for (std::size_t k = 0; k < r.c.size() && static_cast<slong>(k) * d < top; ++k) {
+    const slong from = static_cast<slong>(k) * d, count = std::min(d, top - from);
+    nmod_poly_struct* c = r.c[k].get();
+    nmod_poly_fit_length(c, count);
+    std::copy(product.get()->coeffs + from, product.get()->coeffs + from + count, c->coeffs);
+    c->length = count;
+    _nmod_poly_normalise(c);
+  }
+  return r;
+}
+
+// a + sign b.
+XYPoly plus(const XYPoly& a, const XYPoly& b, bool subtract, mp_limb_t p) {
+  XYPoly r(std::max(a.nx, b.nx), std::max(a.ny, b.ny), p);
+  for (std::size_t m = 0; m <= a.nx; ++m)
+    for (std::size_t n = 0; n <= a.ny; ++n) r.at(m, n) = a.at(m, n);
+  for (std::size_t m = 0; m <= b.nx; ++m)
+    for (std::size_t n = 0; n <= b.ny; ++n) {
+      nmod_poly_struct* x = r.at(m, n).get();
+      if (subtract) nmod_poly_sub(x, x, b.at(m, n).get());
+      else nmod_poly_add(x, x, b.at(m, n).get());
+    }
+  return r;
+}
+
+// a^q, q a power of p: the coefficients lie in F_p, so c(T)^q = c(T^q).
+XYPoly frobenius(const XYPoly& a, std::size_t q, mp_limb_t p) {
+  XYPoly r(a.nx * q, a.ny * q, p);
+  for (std::size_t m = 0; m <= a.nx; ++m)
+    for (std::size_t n = 0; n <= a.ny; ++n) nmod_poly_inflate(r.at(m * q, n * q).get(), a.at(m, n).get(), q);
+  return r;
+}
+
+// sum of c X^m Y^n over the given terms.
+XYPoly xy_poly(std::initializer_list<std::tuple<std::size_t, std::size_t, Poly>> terms, mp_limb_t p) {
+  std::size_t nx = 0, ny = 0;
+  for (const auto& [m, n, c] : terms) nx = std::max(nx, m), ny = std::max(ny, n);
+  XYPoly r(nx, ny, p);
+  for (const auto& [m, n, c] : terms) nmod_poly_add(r.at(m, n).get(), r.at(m, n).get(), c.get());
+  return r;
+}
+
+Poly t_power(std::uint64_t e, mp_limb_t p, mp_limb_t coefficient = 1) {
+  Poly r(p);
+  nmod_poly_set_coeff_ui(r.get(), static_cast<slong>(e), coefficient);
+  return r;
+}
+
+// Phi_T from the T-isogenies of a Drinfeld module of rank 2. For phi_T = T + tau + D tau^2
+// (g = 1, so j = 1/D), the kernels of the q + 1 isogenies tau - y are the y with
+// f(y) = y^(q+1) + j y + j T = 0, and the isogenous module is
+// psi_T = T + g' tau + D^q tau^2, g' = (T - T^q + y) / y^q, so that with t0 = T - T^q
+//   j' = g'^(q+1) / D^q = j^q (t0 + y)^(q+1) / y^(q(q+1)).
+// Modulo f, y^(q(q+1)) = (-j)^q (y^q + T^q) and (t0 + y)^(q+1) = (t0^q + y^q)(t0 + y), so
+// X - j' = -j^q g(y) / y^(q(q+1)) with g = c y^q + d y + e, c = X + t0, d = t0^q - j,
+// e = t0^(q+1) + X T^q - j T (g reduced by f). At a root of f, y^q = -j - j T / y, so
+// y g(y) = d y^2 + (e - j c) y - j T c =: d (y - r1)(y - r2), and as prod y = (-1)^(q+1) j T,
+//   Phi_T(X, j) = prod (X - j') = d^(q+1) f(r1) f(r2) / (j T^(q^2+q+1)).
+// With s = d (r1 + r2) = j c - e, r = d r1 r2 = -j T c and L_n = d^n (r1^n + r2^n)
+// (L_0 = 2, L_1 = s, L_n = s L_(n-1) - r d L_(n-2); for odd p in closed form below),
+// r1^q + r2^q = (r1 + r2)^q gives
+//   d^(q+1) f(r1) f(r2) = r^(q+1) + j r s^q + j T L_(q+1) + j^2 d^q (r + T s + T^2 d).
+// Only products in F_p[T][X, Y]; the two divisions are exact and checked.
+ModularPolynomial phi_t_from_isogenies(int q, int p) {
+  const mp_limb_t pp = static_cast<mp_limb_t>(p), minus = pp - 1;
+  const std::size_t qq = static_cast<std::size_t>(q);
+  const auto constant = [&](mp_limb_t c) { return t_power(0, pp, c); };
+  Poly t0 = t_power(1, pp);
+  nmod_poly_sub(t0.get(), t0.get(), t_power(qq, pp).get());
+  Poly t0_q(pp), t0_q1(pp);
+  nmod_poly_inflate(t0_q.get(), t0.get(), qq);
+  nmod_poly_mul(t0_q1.get(), t0_q.get(), t0.get());
+  Poly minus_t0_q1(pp), minus_t(pp), minus_tq(pp), minus_t_t0(pp);
+  nmod_poly_neg(minus_t0_q1.get(), t0_q1.get());
+  nmod_poly_neg(minus_t.get(), t_power(1, pp).get());
+  nmod_poly_neg(minus_tq.get(), t_power(qq, pp).get());
+  nmod_poly_mul(minus_t_t0.get(), minus_t.get(), t0.get());
+  // j is Y.
+  const XYPoly s = xy_poly({{1, 1, constant(1)}, {0, 1, t0}, {0, 0, minus_t0_q1}, {1, 0, minus_tq}, {0, 1, t_power(1, pp)}}, pp);
+  const XYPoly r = xy_poly({{1, 1, minus_t}, {0, 1, minus_t_t0}}, pp);
+  const XYPoly d = xy_poly({{0, 0, t0_q}, {0, 1, constant(minus)}}, pp);
+  const XYPoly j = xy_poly({{0, 1, constant(1)}}, pp), jt = xy_poly({{0, 1, t_power(1, pp)}}, pp);
+  const XYPoly rd = times(r, d, pp);
+  XYPoly now(0, 0, pp);  // L_(q+1)
+  if (p == 2) {
+    XYPoly before = xy_poly({{0, 0, constant(0)}}, pp);
+    now = s;
+    for (std::size_t n = 2; n <= qq + 1; ++n) {
+      XYPoly next = plus(times(s, now, pp), times(rd, before, pp), true, pp);
+      before = std::move(now);
+      now = std::move(next);
+    }
+  } else {
+    // r1, r2 = (sigma +- delta) / 2 with delta^q = delta Delta^((q-1)/2) and 2^q = 2 give
+    // r1^(q+1) + r2^(q+1) = (sigma^(q+1) + Delta^((q+1)/2)) / 2, and d^2 Delta = s^2 - 4 r d:
+    // L_(q+1) = (s^(q+1) + (s^2 - 4 r d)^((q+1)/2)) / 2, by squaring, not q steps.
+    const XYPoly four_rd = times(xy_poly({{0, 0, constant(4 % pp)}}, pp), rd, pp);
+    const XYPoly delta = plus(times(s, s, pp), four_rd, true, pp);
+    XYPoly power = xy_poly({{0, 0, constant(1)}}, pp);
+    const std::size_t e = (qq + 1) / 2;
+    for (std::size_t bit = std::size_t{1} << 20; bit > 0; bit >>= 1) {
+      if (power.nx > 0 || power.ny > 0) power = times(power, power, pp);
+      if (e & bit) power = power.nx == 0 && power.ny == 0 ? delta : times(power, delta, pp);
+    }
+    now = plus(times(frobenius(s, qq, pp), s, pp), power, false, pp);
+    const mp_limb_t half = n_invmod(2, pp);
+    for (Poly& c : now.c) nmod_poly_scalar_mul_nmod(c.get(), c.get(), half);
+  }
+  const XYPoly t = xy_poly({{0, 0, t_power(1, pp)}}, pp), t2 = xy_poly({{0, 0, t_power(2, pp)}}, pp);
+  const XYPoly inner = plus(plus(r, times(t, s, pp), false, pp), times(t2, d, pp), false, pp);
+  XYPoly num = times(frobenius(r, qq, pp), r, pp);
+  num = plus(num, times(times(j, r, pp), frobenius(s, qq, pp), pp), false, pp);
+  num = plus(num, times(jt, now, pp), false, pp);
+  num = plus(num, times(frobenius(d, qq, pp), times(times(j, j, pp), inner, pp), pp), false, pp);
+  const std::size_t psi = qq + 1, shift = qq * qq + qq + 1;
+  ModularPolynomial phi;
+  phi.q = q, phi.p = p, phi.level = {0, 1}, phi.psi = psi;
+  phi.a.assign(psi + 1, std::vector<SparseTPoly>(psi + 1));
+  for (std::size_t m = 0; m <= num.nx; ++m)
+    for (std::size_t n = 0; n <= num.ny; ++n) {
+      const Poly& c = num.at(m, n);
+      if (c.zero()) continue;
+      if (n == 0 || m > psi || n - 1 > psi) throw std::logic_error("Phi_T from the isogenies has a term out of place");
+      for (slong e = 0; e < static_cast<slong>(shift); ++e)
+        if (nmod_poly_get_coeff_ui(c.get(), e) != 0) throw std::logic_error("Phi_T from the isogenies is not divisible by T^(q^2+q+1)");
+      Poly quotient(pp);
+      nmod_poly_shift_right(quotient.get(), c.get(), static_cast<slong>(shift));
+      phi.a[m][n - 1] = to_sparse(quotient);
+    }
+  return phi;
+}
+
+}  // namespace
+
 std::uint64_t level_psi(int q, const std::vector<std::uint8_t>& level) {
   const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
   std::uint64_t psi = 1;
@@ -521,22 +748,71 @@ std::optional<std::string> level_problem(int q, const std::vector<std::uint8_t>&
   if (norm > static_cast<long double>(most_level_norm))
     return "|N| = " + std::to_string(q) + "^" + std::to_string(level.size() - 1) + " is above " +
            std::to_string(most_level_norm) +
-           ": the characteristic polynomial of the |N| x |N| matrix costs about |N|^4/4 products of series "
-           "whose T-degrees grow like the height (measured: |N| = 16 takes 34 s for q = 2, 8 minutes for q = 16)";
+           ": the characteristic polynomial of the |N| x |N| matrix costs about 4 |N|^3/3 products of series "
+           "whose T-degrees grow like q |N|^2 (measured: |N| = 25 takes minutes for q = 5)";
   return std::nullopt;
 }
 
 ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& level, unsigned jobs) {
   if (auto why = level_problem(q, level)) throw ModularLevelError(*why);
+  if (level.size() != 2) return modular_polynomial_from_expansions(q, level, jobs);
+  // N = T + c: the automorphism T -> T + c of A carries the T-isogenies to the N-isogenies
+  // and fixes j, so Phi_N(X, Y)(T) = Phi_T(X, Y)(T + c).
+  ModularPolynomial phi = phi_t_from_isogenies(q, prime_power_characteristic(static_cast<std::uint64_t>(q)));
+  phi.level = level;
+  if (level[0] != 0)
+    for (auto& row : phi.a)
+      for (SparseTPoly& c : row) {
+        if (c.empty()) continue;
+        Poly x = from_sparse(c, phi.p);
+        nmod_poly_taylor_shift(x.get(), x.get(), level[0]);
+        c = to_sparse(x);
+      }
+  return phi;
+}
+
+namespace {
+ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const Poly* modulus);
+}  // namespace
+
+ModularPolynomial modular_polynomial_from_expansions(int q, const std::vector<std::uint8_t>& level, unsigned jobs) {
+  return expansion_route(q, level, jobs, nullptr);
+}
+
+ModularPolynomial modular_polynomial_piece(int q, const std::vector<std::uint8_t>& level, const SparseTPoly& modulus,
+                                           unsigned jobs) {
   const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
-  const Arithmetic ar{static_cast<mp_limb_t>(p)};
+  if (modulus.empty() || modulus.back().exponent == 0 || modulus.back().coefficient != 1)
+    throw std::invalid_argument("the modulus of a piece must be monic of degree 1 or more");
+  const Poly r = from_sparse(modulus, p);
+  return expansion_route(q, level, jobs, &r);
+}
+
+namespace {
+
+ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const Poly* modulus) {
+  if (auto why = level_problem(q, level)) throw ModularLevelError(*why);
+  const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
+  const Arithmetic ar{static_cast<mp_limb_t>(p), modulus};
   const std::uint64_t psi = level_psi(q, level), norm = norm_of(q, level);
   const std::size_t width = static_cast<std::size_t>(psi) + 1;
   const std::vector<Level> ds = divisors(level, p);
   // Phi_N(X, j) = prod over d | N of the primitive block (N/d, d). Each coefficient is
   // known as far as the truncation allows (tracked, never assumed); the relative precision
-  // doubles until every coefficient of X^m is known through S^0.
-  for (std::size_t relative = psi + 1;; relative *= 2) {
+  // grows until every coefficient of X^m is known through S^0. A block (a, d) is known
+  // through S^(K - 1 - |a|) from its pole S^-|a|, so the product needs K > sum over d of
+  // |N/d|, and the divisions by the lower blocks of a square cost a little more: start
+  // there, and grow by a quarter, since the cost rises steeply with K (q = 2, N = T^3: one
+  // round at K = 17 takes a fifth of the rounds at 13 and 26).
+  std::size_t start = psi + 1;
+  if (ds.size() > 2) {
+    std::size_t sum = 0;
+    bool squarefree = true;
+    for (const Level& d : ds) sum += static_cast<std::size_t>(norm / norm_of(q, d));
+    for (const auto& [factor, times] : prime_factors(level, p)) squarefree = squarefree && times == 1;
+    start = std::max(start, sum + (squarefree ? 2 : 3));
+  }
+  for (std::size_t relative = start;; relative += std::max<std::size_t>(2, relative / 4)) {
     if (relative > 64 * (psi + 1)) throw std::logic_error("the coefficients of Phi_N stay unknown at S^0");
     std::size_t top = 0;
     for (const Level& d : ds) {
@@ -582,11 +858,13 @@ ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& lev
       }
       for (std::size_t n = width; n-- > 0;) {
         Poly coefficient = r[static_cast<std::size_t>(psi) - n];
+        reduce(coefficient, ar);
         if (coefficient.zero()) continue;
         if (n % 2 == 1) nmod_poly_neg(coefficient.get(), coefficient.get());
         for (std::size_t k = 0; k <= n; ++k) {
           Poly t(ar.p);
           nmod_poly_mul(t.get(), coefficient.get(), powers[n][k].get());
+          reduce(t, ar);
           nmod_poly_sub(r[static_cast<std::size_t>(psi) - n + k].get(), r[static_cast<std::size_t>(psi) - n + k].get(),
                         t.get());
         }
@@ -595,6 +873,51 @@ ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& lev
     }
     return phi;
   }
+}
+
+}  // namespace
+
+ModularPolynomial combine_modular_pieces(const std::vector<ModularPiece>& pieces) {
+  if (pieces.empty()) throw std::invalid_argument("no pieces to combine");
+  const ModularPolynomial& first = pieces.front().phi;
+  const mp_limb_t p = static_cast<mp_limb_t>(first.p);
+  std::uint64_t degree = 0;
+  for (const ModularPiece& piece : pieces) {
+    if (piece.phi.q != first.q || piece.phi.level != first.level || piece.phi.a.size() != first.a.size())
+      throw std::invalid_argument("the pieces are of different levels");
+    if (piece.modulus.empty()) throw std::invalid_argument("a piece without its modulus");
+    degree += piece.modulus.back().exponent;
+  }
+  const std::uint64_t bound = height_bound(first.q, first.level);
+  if (degree <= bound)
+    throw std::invalid_argument("the moduli have degree " + std::to_string(degree) + " in all, which does not exceed the height bound " +
+                                std::to_string(bound) + ": more pieces are needed");
+  // Chinese remainders, one modulus after the other: c <- c + M ((r - c) M^-1 mod R), M <- M R.
+  ModularPolynomial phi = first;
+  const std::size_t width = first.a.size();
+  std::vector<Poly> c;
+  for (const auto& row : first.a)
+    for (const SparseTPoly& x : row) c.push_back(from_sparse(x, first.p));
+  Poly m = from_sparse(pieces.front().modulus, first.p);
+  Poly inverse_m(p), g(p), t(p), diff(p);
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const Poly r = from_sparse(pieces[i].modulus, first.p);
+    nmod_poly_rem(t.get(), m.get(), r.get());
+    nmod_poly_gcd(g.get(), t.get(), r.get());
+    if (g.degree() != 0) throw std::invalid_argument("the moduli of the pieces are not coprime");
+    nmod_poly_invmod(inverse_m.get(), t.get(), r.get());
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      const Poly x = from_sparse(pieces[i].phi.a[k / width][k % width], first.p);
+      nmod_poly_rem(t.get(), c[k].get(), r.get());
+      nmod_poly_sub(diff.get(), x.get(), t.get());
+      nmod_poly_mulmod(diff.get(), diff.get(), inverse_m.get(), r.get());
+      nmod_poly_mul(t.get(), diff.get(), m.get());
+      nmod_poly_add(c[k].get(), c[k].get(), t.get());
+    }
+    nmod_poly_mul(m.get(), m.get(), r.get());
+  }
+  for (std::size_t k = 0; k < c.size(); ++k) phi.a[k / width][k % width] = to_sparse(c[k]);
+  return phi;
 }
 
 namespace {
@@ -682,21 +1005,47 @@ std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi,
   b_powers[0] = zeros(length, pp);
   nmod_poly_set_coeff_ui(b_powers[0][0].get(), 0, 1);
   for (std::size_t n = 1; n <= psi; ++n) b_powers[n] = multiply(b_powers[n - 1], b, length, ar);
+  // The inner sums sum_n a(m,n) B^n S^(psi-n) by Kronecker substitution S = T^d,
+  // d = 2 deg R - 1 (every coefficient is reduced, so a product term has T-degree < d):
+  // each B^n S^(psi-n) packed once, each a(m,n) one product with it, the sum unpacked and
+  // reduced once, in place of a product and a reduction per coefficient.
+  const slong d = 2 * modulus.degree() - 1;
+  std::vector<Poly> packed(width, Poly(pp));
+  for (std::size_t n = 0; n < width; ++n) {
+    nmod_poly_struct* x = packed[n].get();
+    const std::size_t shift = static_cast<std::size_t>(psi) - n;
+    nmod_poly_fit_length(x, static_cast<slong>(length) * d);
+    std::fill(x->coeffs, x->coeffs + static_cast<slong>(length) * d, mp_limb_t{0});
+    for (std::size_t k = 0; k + shift < length; ++k) {
+      const nmod_poly_struct* c = b_powers[n][k].get();
+      std::copy(c->coeffs, c->coeffs + c->length, x->coeffs + static_cast<slong>(k + shift) * d);
+    }
+    x->length = static_cast<slong>(length) * d;
+    _nmod_poly_normalise(x);
+  }
   TSeries total = zeros(length, pp);
+  Poly sum(pp), term(pp);
   for (std::size_t m = width; m-- > 0;) {
     total = multiply(total, a, length, ar);
-    TSeries inner = zeros(length, pp);
+    nmod_poly_zero(sum.get());
     for (std::size_t n = 0; n < width; ++n) {
       if (phi.a[m][n].empty()) continue;
       Poly c = from_sparse(phi.a[m][n], p);
       reduce(c, ar);
-      add_scaled(inner, b_powers[n], c, static_cast<std::size_t>(psi) - n, ar);
+      nmod_poly_mul(term.get(), c.get(), packed[n].get());
+      nmod_poly_add(sum.get(), sum.get(), term.get());
     }
-    add_scaled(total, inner, [&] {
-      Poly unit(pp);
-      nmod_poly_set_coeff_ui(unit.get(), 0, 1);
-      return unit;
-    }(), static_cast<std::size_t>(big_q * (psi - m)), ar);
+    const std::size_t shift = static_cast<std::size_t>(big_q * (psi - m));
+    for (std::size_t k = 0; k + shift < length && static_cast<slong>(k) * d < sum.get()->length; ++k) {
+      const slong from = static_cast<slong>(k) * d, count = std::min(d, sum.get()->length - from);
+      Poly c(pp);
+      nmod_poly_fit_length(c.get(), count);
+      std::copy(sum.get()->coeffs + from, sum.get()->coeffs + from + count, c.get()->coeffs);
+      c.get()->length = count;
+      _nmod_poly_normalise(c.get());
+      reduce(c, ar);
+      nmod_poly_add(total[k + shift].get(), total[k + shift].get(), c.get());
+    }
   }
   for (std::size_t i = 0; i < length; ++i)
     if (!total[i].zero())

@@ -5,7 +5,7 @@
 // have parameters s^|d| = S(a z) G_d(s), the same algebra over S(a z) = S^|a| / G_a(S), and
 // the b with gcd(a, b, d) = g are the block (a/g, d/g), divided out. Each coefficient is then
 // a Laurent series whose known extent is tracked through every product and division, and
-// the precision doubles until every coefficient of Phi_N(X, j) is known through S^0.
+// the precision grows until every coefficient of Phi_N(X, j) is known through S^0.
 //
 // The roots of Phi_P(X, j(z)) are j(Pz) and the Q = q^deg P values j((z+b)/P). With
 // S = u^(q-1), the parameters s_b = S((z+b)/P) are the Q roots of s^Q = S G(s),
@@ -13,15 +13,16 @@
 // In B = F_p[T]((S))[s] / (s^Q - S G(s)) the element w = 1/j(s) = s / (S j)(s) is a power
 // series in s (S j has the constant term -1), so the matrix of multiplication by w on
 // 1, s, ..., s^(Q-1) has power series entries in S, and its characteristic polynomial
-// chi_w(X) = sum_i c_i X^(Q-i) is a division-free function of them (Berkowitz). Then
+// chi_w(X) = sum_i c_i X^(Q-i) comes from the Krylov vectors of w (the coordinates of w^k)
+// by an elimination whose pivots are units of F_p[T][[S]] (w = -s (1 + O(s))). Then
 //   prod_b (X - j(s_b)) = sum_i (c_i / c_Q) X^i,   c_Q = (-1)^Q N(w) = S * (a unit),
 //   Phi_P(X, j) = (X - j(Pz)) prod_b (X - j(s_b)),
 // and the coefficient of X^m, a polynomial of degree <= psi in j, is read off its terms
 // S^-psi .. S^0 by triangular elimination (j^n = (-1)^n S^-n + ...).
 //
 // Exactness: every series is a power series truncated at a fixed power, and ring
-// operations on truncated power series are exact below the truncation; the one division
-// is by S times a unit. The matrix is taken through S^(Q+2), so every c_i / c_Q is exact
+// operations on truncated power series are exact below the truncation; the divisions are
+// by units (the pivots) and by S times a unit. The matrix is taken through S^(Q+2), so every c_i / c_Q is exact
 // through S^Q, and the coefficient of X^m through S^0: exactly the terms the elimination
 // reads. No bound is assumed; the height bound of Breuer, Pazuki and Ran is checked.
 #ifndef VELKOR_MATH_MODULAR_POLYNOMIAL_MODULAR_POLYNOMIAL_H
@@ -49,10 +50,10 @@ class ModularCheckFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The largest |P| = q^deg P served: the characteristic polynomial costs about |P|^4 / 4
-// products of series (Berkowitz) of length |P| + 3 whose T-degrees grow like the height,
-// so the time grows with q as well (|P| = 16: 34 s for q = 2, 8 minutes for q = 16, one
-// core); memory stays small (135 MB there).
+// The largest |N| = q^deg N served. N of degree 1 (|N| = q) comes in closed form, about
+// 3 s for q = 27 and 30 s for q = 64 (one core); for degree 2 and more the characteristic
+// polynomial costs about 4 |P|^3 / 3 products of series of length |P| + 3 whose T-degrees
+// grow like q |P|^2 (|P| = 16, q = 2: 4 s; |P| = 25, q = 5: minutes).
 constexpr std::uint64_t most_level_norm = 81;
 
 struct ModularPolynomial {
@@ -78,8 +79,34 @@ std::uint64_t height_bound(int q, const std::vector<std::uint8_t>& level);
 // F_q (else Phi_N's blocks need coefficients outside F_p), |N| <= most_level_norm.
 std::optional<std::string> level_problem(int q, const std::vector<std::uint8_t>& level);
 
-// Phi_N exactly. Throws ModularLevelError for a level level_problem refuses.
+// Phi_N exactly. Throws ModularLevelError for a level level_problem refuses. For N of
+// degree 1 from the T-isogenies of Drinfeld modules of rank 2 in closed form (a few
+// products in F_p[T][X, Y]), else from the expansions as above.
 ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& level, unsigned jobs = 1);
+
+// Phi_N from the expansions for every N, degree 1 included: the route above.
+ModularPolynomial modular_polynomial_from_expansions(int q, const std::vector<std::uint8_t>& level,
+                                                     unsigned jobs = 1);
+
+// One independent piece of a large level: the same route with F_p[T] replaced by
+// F_p[T]/(R), R monic of degree 1 or more (ring operations and divisions by units whose
+// constant terms lie in F_p: no condition on R), so every coefficient of Phi_N modulo R.
+// Pieces for pairwise coprime R_i of total degree above the height bound determine Phi_N
+// (combine_modular_pieces); they share nothing and run anywhere. Throws as above,
+// std::invalid_argument for a modulus that is not monic of degree >= 1.
+ModularPolynomial modular_polynomial_piece(int q, const std::vector<std::uint8_t>& level, const SparseTPoly& modulus,
+                                           unsigned jobs = 1);
+
+struct ModularPiece {
+  SparseTPoly modulus;    // R
+  ModularPolynomial phi;  // Phi_N with every coefficient reduced modulo R
+};
+
+// Phi_N from pieces of one level by Chinese remainders: exact when the moduli are pairwise
+// coprime and their degrees add up to more than height_bound (every coefficient has degree
+// at most that, so it is the unique remainder of lower degree); std::invalid_argument
+// otherwise, naming what is wrong. The result is then checked as any other.
+ModularPolynomial combine_modular_pieces(const std::vector<ModularPiece>& pieces);
 
 // One check that ran, for the record of what was proven.
 struct ModularCheck {

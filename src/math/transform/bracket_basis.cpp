@@ -35,20 +35,30 @@ void subtract_shifted_ascending(std::uint8_t* t, std::size_t begin, std::size_t 
   for (; c < end; ++c) t[c] = subtract_mod(t[c], t[c + d], p);
 }
 
-// The same on every group of a level at once, where the groups are too short for the
-// sweep above to reach vector length: t[i] -= t[i + d] & mask[i mod mask_length] for
-// i < count, mask_length a multiple of kChunk (0xff where the sweep acts, else 0).
-VELKOR_VECTOR_CLONES
-void subtract_shifted_masked(std::uint8_t* t, std::size_t count, std::size_t d, const std::uint8_t* mask,
-                             std::size_t mask_length, std::uint8_t p) {
+// t[i] = op(t[i], t[i + d] & mask[i mod mask_length]) for i < count, each from the value
+// of t[i + d] before this sweep (chunk by chunk, the shifted values copied first, since
+// they may overlap the chunk), mask_length a multiple of kChunk (0xff where the sweep acts,
+// else 0). Inlined into each caller, so that it is compiled for the caller's instruction sets.
+template <class Op>
+[[gnu::always_inline]] inline void masked_sweep(std::uint8_t* t, std::size_t count, std::size_t d,
+                                                const std::uint8_t* mask, std::size_t mask_length, std::uint8_t p,
+                                                Op op) {
   std::uint8_t shifted[kChunk];
   std::size_t c = 0;
   for (; c + kChunk <= count; c += kChunk) {
     const std::uint8_t* m = mask + c % mask_length;
     for (std::size_t i = 0; i < kChunk; ++i) shifted[i] = static_cast<std::uint8_t>(t[c + d + i] & m[i]);
-    for (std::size_t i = 0; i < kChunk; ++i) t[c + i] = subtract_mod(t[c + i], shifted[i], p);
+    for (std::size_t i = 0; i < kChunk; ++i) t[c + i] = op(t[c + i], shifted[i], p);
   }
-  for (; c < count; ++c) t[c] = subtract_mod(t[c], static_cast<std::uint8_t>(t[c + d] & mask[c % mask_length]), p);
+  for (; c < count; ++c) t[c] = op(t[c], static_cast<std::uint8_t>(t[c + d] & mask[c % mask_length]), p);
+}
+
+// The sweep above on every group of a level at once, where the groups are too short for
+// it to reach vector length: t[i] -= t[i + d] under the mask.
+VELKOR_VECTOR_CLONES
+void subtract_shifted_masked(std::uint8_t* t, std::size_t count, std::size_t d, const std::uint8_t* mask,
+                             std::size_t mask_length, std::uint8_t p) {
+  masked_sweep(t, count, d, mask, mask_length, p, subtract_mod);
 }
 
 // Its inverse: t[i] += t[i + d] in descending order, t[i + d] already restored: whole
@@ -65,6 +75,15 @@ void add_shifted_descending(std::uint8_t* t, std::size_t begin, std::size_t end,
     }
   }
   for (; c-- > begin;) t[c] = add_mod(t[c], t[c + d], p);
+}
+
+// t[i] += t[i + d] under the mask, each from the value of t[i + d] before this sweep: one
+// wave of the descending sweeps of contract on every group at once, where no value the
+// wave changes is read by it.
+VELKOR_VECTOR_CLONES
+void add_shifted_masked(std::uint8_t* t, std::size_t count, std::size_t d, const std::uint8_t* mask,
+                        std::size_t mask_length, std::uint8_t p) {
+  masked_sweep(t, count, d, mask, mask_length, p, add_mod);
 }
 
 }  // namespace
@@ -134,6 +153,32 @@ const std::vector<std::uint8_t>& BracketBasis::mask(std::size_t block, std::size
   return m;
 }
 
+const std::vector<std::vector<std::uint8_t>>& BracketBasis::contract_masks(std::size_t block) {
+  const std::size_t q = static_cast<std::size_t>(q_), piece = q * block, span = q * piece, d = (q - 1) * block;
+  std::size_t level = 0;
+  for (std::size_t b = 1; b < block; b *= q) ++level;
+  if (contract_masks_.size() <= level) contract_masks_.resize(level + 1);
+  std::vector<std::vector<std::uint8_t>>& waves = contract_masks_[level];
+  if (waves.empty()) {
+    // The sweep of step i acts on [i piece + block, span - d) of each group from the top
+    // down, each value from the one d above it: in waves of d values, the first reading
+    // only values above the sweep.
+    for (std::size_t i = 0; i + 1 < q; ++i) {
+      const std::size_t begin = i * piece + block, end = span - d;
+      for (std::size_t high = end; high > begin; high = high > begin + d ? high - d : begin) {
+        const std::size_t low = high > begin + d ? high - d : begin;
+        std::vector<std::uint8_t> m(span * kChunk);
+        for (std::size_t r = 0; r < m.size(); ++r) {
+          const std::size_t at = r % span;
+          m[r] = at >= low && at < high ? 0xff : 0;
+        }
+        waves.push_back(std::move(m));
+      }
+    }
+  }
+  return waves;
+}
+
 bool BracketBasis::contract(std::uint8_t* t, std::size_t x_count, std::uint8_t* x) {
   const std::size_t length = t_length(x_count), q = static_cast<std::size_t>(q_);
   const std::uint8_t p = static_cast<std::uint8_t>(p_);
@@ -141,6 +186,13 @@ bool BracketBasis::contract(std::uint8_t* t, std::size_t x_count, std::uint8_t* 
     const std::vector<Level>& all = levels(x_count);
     for (auto level = all.rbegin(); level != all.rend(); ++level) {
       const std::size_t piece = q * level->block, span = level->group * piece, d = (q - 1) * level->block;
+      // Levels of short shifts, whose sweeps run one value at a time: all groups at once,
+      // wave by wave.
+      if (level->group == q && span < kMaskedSpan && d < kChunk) {
+        for (const std::vector<std::uint8_t>& m : contract_masks(level->block))
+          add_shifted_masked(t, length - d, d, m.data(), m.size(), p);
+        continue;
+      }
       for (std::size_t o = 0; o + span <= length; o += span)
         for (std::size_t i = 0; i + 1 < level->group; ++i)
           add_shifted_descending(t, o + i * piece + level->block, o + span - d, d, p);

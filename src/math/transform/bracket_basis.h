@@ -48,8 +48,13 @@ class BracketBasis {
   // multiple of the vector chunk (0xff there, else 0); built on first use.
   const std::vector<std::uint8_t>& mask(std::size_t block, std::size_t i);
 
+  // The same for contract: one mask per wave of its sweeps at the level of pieces of
+  // x-degree < block, in the order they run; built on first use.
+  const std::vector<std::vector<std::uint8_t>>& contract_masks(std::size_t block);
+
   int q_, p_;
   std::vector<std::vector<std::uint8_t>> masks_;  // by level q + step
+  std::vector<std::vector<std::vector<std::uint8_t>>> contract_masks_;  // by level
   std::size_t levels_for_ = 0;
   std::vector<Level> levels_;
 };

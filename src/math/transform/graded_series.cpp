@@ -4,6 +4,7 @@
 #include "util/parallel_for.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -120,8 +121,17 @@ std::uint64_t GradedSeries::width_bound(int q, GradedBasis basis, std::uint64_t 
 }
 
 bool GradedSeries::row_is_zero(std::uint64_t n) const {
+  // Eight values a word, or together (the products ask once per group of points).
   const std::uint8_t* r = row(n);
-  return std::all_of(r, r + width(n), [](std::uint8_t v) { return v == 0; });
+  const std::size_t count = width(n), words = count / 8;
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < words; ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, r + 8 * i, sizeof word);
+    any |= word;
+  }
+  for (std::size_t i = 8 * words; i < count; ++i) any |= r[i];
+  return any == 0;
 }
 
 GradedSeries to_graded(const SparsePolynomial& f, int q, int p, std::uint64_t last, unsigned jobs,
@@ -191,16 +201,20 @@ std::size_t expand_row(const GradedSeries& f, std::uint64_t n, Converter& conv) 
 
 class GradedRows final : public SeriesRows {
  public:
-  GradedRows(const GradedSeries& f, unsigned jobs) : f_(f) {
+  GradedRows(const GradedSeries& f, unsigned jobs, std::uint64_t shift) : f_(f), shift_(static_cast<std::uint32_t>(shift)) {
     std::vector<char> nonzero(f.last() + 1, 0);
     parallel_for(nonzero.size(), jobs, 256, [&](std::size_t begin, std::size_t end, unsigned) {
       for (std::size_t n = begin; n < end; ++n) nonzero[n] = !f.row_is_zero(n);
     });
-    for (std::size_t n = 0; n < nonzero.size(); ++n)
-      if (nonzero[n]) rows_.push_back(static_cast<std::uint32_t>(n));
+    for (std::size_t n = 0; n < nonzero.size(); ++n) {
+      if (!nonzero[n]) continue;
+      if (n < shift)
+        throw std::logic_error("a term at S^" + std::to_string(n) + " below the shift S^" + std::to_string(shift));
+      rows_.push_back(static_cast<std::uint32_t>(n));
+    }
   }
   std::size_t size() const override { return rows_.size(); }
-  std::uint32_t power(std::size_t i) const override { return rows_[i]; }
+  std::uint32_t power(std::size_t i) const override { return rows_[i] - shift_; }
   std::size_t term_bound(std::size_t i) const override {
     return static_cast<std::size_t>(rows_[i] / static_cast<std::uint64_t>(f_.q() - 1) + 1);
   }
@@ -223,6 +237,7 @@ class GradedRows final : public SeriesRows {
   };
 
   const GradedSeries& f_;
+  std::uint32_t shift_;
   std::vector<std::uint32_t> rows_;  // the rows that are not zero
 };
 
@@ -246,9 +261,9 @@ SparsePolynomial to_sparse(const GradedSeries& f, unsigned jobs) {
   return result;
 }
 
-std::unique_ptr<SeriesRows> graded_rows(const GradedSeries& f, unsigned jobs) {
+std::unique_ptr<SeriesRows> graded_rows(const GradedSeries& f, unsigned jobs, std::uint64_t shift) {
   if (f.last() > 0xffffffffu) throw std::overflow_error("power of S exceeds 32 bits");
-  return std::make_unique<GradedRows>(f, jobs);
+  return std::make_unique<GradedRows>(f, jobs, shift);
 }
 
 }  // namespace vgen

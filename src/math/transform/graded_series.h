@@ -89,7 +89,9 @@ SparsePolynomial to_sparse(const GradedSeries& f, unsigned jobs = 1);
 // The non-zero rows of f read as a series in place (series/series_rows.h), each expanded
 // to its T-terms, in the T basis, when it is read: the terms to_sparse gives, without
 // that copy. The non-zero rows are found on up to `jobs` threads. f must outlive them.
-std::unique_ptr<SeriesRows> graded_rows(const GradedSeries& f, unsigned jobs = 1);
+// With a shift, the series read is f S^-shift (std::logic_error if a row below S^shift is
+// not zero): a form whose lift by a power of S is graded, read without a copy.
+std::unique_ptr<SeriesRows> graded_rows(const GradedSeries& f, unsigned jobs = 1, std::uint64_t shift = 0);
 
 }  // namespace vgen
 

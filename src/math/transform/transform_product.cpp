@@ -1,6 +1,7 @@
 #include "math/transform/transform_product.h"
 
 #include <algorithm>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <memory>
@@ -21,10 +22,17 @@ namespace {
 namespace wp = word_prime;
 
 constexpr std::size_t kLanes = TransformTables::kLanes;  // transforms run side by side
-// The working grid per group on one machine: one group saves the combine pass (S^59049
-// for q = 3 on 8 threads: 2.7 s as one group, 4.6 s as two), more groups bound the grid
-// of the Frobenius factor, which is the main grid over q^twist (q = 2 at S^65536).
-constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 32;
+// The working grids on one machine. Up to kOneGroupBytes the product is one group, which
+// saves the folding of the rows onto each group and the held rows; past it the groups
+// (each within kGroupBytes) run one after another and only the rows that need them all
+// are held between them (multiply_transform_in_groups), which bounds the memory. Side by
+// side on one core (bench/q2-high-precision, forms_transform_benchmark): q = 2 at S^32768
+// (2.7 GB of grid) took 25.3 s in 2.4 GB in 4 groups against 30.3 s in 5.0 GB as one;
+// h~ for q = 3 at S^59049 (2.4 GB) was within the machine's noise either way (medians of
+// 5: 35 s in 4 groups, 28 s as one; of 2: 21 s and 24 s), so it stays one group; q = 2
+// at S^65536 (10.7 GB) runs in 16 groups in about 7 GB.
+constexpr std::uint64_t kOneGroupBytes = std::uint64_t{5} << 29;  // 2.5 GB
+constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 30;
 
 // The powers of two that divide n: the most groups a transform of length n splits into.
 std::size_t two_part(std::size_t n) { return n & (~n + 1); }
@@ -75,19 +83,46 @@ std::size_t grid_values(std::size_t rows, std::size_t points) {
   return (points + kLanes - 1) / kLanes * kLanes * rows;
 }
 
+// The first stages of forward_group (those that pick the group's half at each step)
+// take a polynomial x(y) modulo y^L - 1 to x(zeta y) modulo y^size - 1 for one zeta of
+// the group's coset: coefficient j gathers x_k zeta^k over k = j (mod size). zeta
+// read off the stages themselves, from x = y.
+std::uint32_t group_twist(const TransformTables& tables, std::size_t points, std::size_t groups, std::size_t group) {
+  const std::size_t size = points / groups;
+  std::vector<std::uint32_t> unit(points, 0u);
+  unit[1] = 1;
+  tables.forward_group(unit.data(), points, groups, group);
+  std::uint32_t* block = unit.data() + group * size;
+  tables.inverse_within_group(block, points, groups);  // size times the folded coefficients
+  return wp::multiply(block[1 % size], wp::inverse(static_cast<std::uint32_t>(size)));
+}
+
 // Rows 0..rows-1 of f, times `factor`, evaluated at the points of one group into `grid`;
 // with `map`, the value stored for point t is that at the group's point map[t]. Rows go
-// through the transform kLanes at a time, interleaved.
+// through the transform kLanes at a time, interleaved. With several groups, each row is
+// folded onto the group's coset directly (group_twist) and only the group's transform
+// runs: a pass over the row's values and a transform that stays in the cache, not the
+// first stages over all the points.
 void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::size_t points,
                    std::size_t groups, std::size_t group, const Grid& grid, unsigned jobs,
                    std::uint32_t factor = 1, const std::vector<std::size_t>* map = nullptr) {
-  const Lift lift(f.p(), factor);
   const std::size_t size = points / groups;
+  const bool fold = groups > 1;
+  const Lift lift(f.p(), fold ? 1u : factor);
+  std::vector<std::uint32_t> twist_powers;  // factor zeta^k, k < points
+  if (fold) {
+    const std::uint32_t zeta = group_twist(tables, points, groups, group);
+    twist_powers.resize(points);
+    std::uint32_t power = factor;
+    for (std::size_t k = 0; k < points; ++k, power = wp::multiply(power, zeta)) twist_powers[k] = power;
+  }
+  const bool binary = f.p() == 2;
   const std::size_t batches = (grid.rows + kLanes - 1) / kLanes;
   std::vector<std::vector<std::uint32_t>> scratch(threads_for(batches, jobs, 1));
   parallel_for(batches, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
     std::vector<std::uint32_t>& buffer = scratch[thread];
-    buffer.resize(kLanes * points);
+    buffer.resize(kLanes * (fold ? size : points));
+    std::vector<std::uint32_t> folded(fold ? size : 0);
     for (std::size_t batch = begin; batch < end; ++batch) {
       const std::size_t first = batch * kLanes, count = std::min(kLanes, grid.rows - first);
       bool zero = true;
@@ -100,12 +135,38 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
           const std::uint8_t* values = f.row(first + i);
           const std::size_t width = f.width(first + i);
           std::size_t at = static_cast<std::size_t>(f.offset(first + i) % points);
-          for (std::size_t k = 0; k < width; ++k, at = at + 1 == points ? 0 : at + 1)
-            buffer[at * kLanes + i] = lift.of[values[k]];
+          if (!fold) {
+            for (std::size_t k = 0; k < width; ++k, at = at + 1 == points ? 0 : at + 1)
+              buffer[at * kLanes + i] = lift.of[values[k]];
+            continue;
+          }
+          // Folded in a row of its own (contiguous, in runs that wrap neither the
+          // points nor the group), then set into its lane.
+          std::fill(folded.begin(), folded.end(), 0u);
+          std::size_t to = at % size;
+          for (std::size_t k = 0; k < width;) {
+            const std::size_t run = std::min({width - k, points - at, size - to});
+            const std::uint8_t* v = values + k;
+            const std::uint32_t* z = twist_powers.data() + at;
+            std::uint32_t* y = folded.data() + to;
+            if (binary) {
+              for (std::size_t j = 0; j < run; ++j) y[j] = wp::add(y[j], z[j] & (0u - v[j]));
+            } else {
+              for (std::size_t j = 0; j < run; ++j) y[j] = wp::add(y[j], wp::multiply(lift.of[v[j]], z[j]));
+            }
+            k += run;
+            at = at + run == points ? 0 : at + run;
+            to = to + run == size ? 0 : to + run;
+          }
+          for (std::size_t t = 0; t < size; ++t) buffer[t * kLanes + i] = folded[t];
         }
-        tables.forward_group_lanes(buffer.data(), points, groups, group);
+        if (fold) {
+          tables.forward_lanes(buffer.data(), size);
+        } else {
+          tables.forward_group_lanes(buffer.data(), points, groups, group);
+        }
       }
-      const std::uint32_t* values = buffer.data() + group * size * kLanes;
+      const std::uint32_t* values = buffer.data() + (fold ? 0 : group * size * kLanes);
       for (std::size_t t = 0; t < size; ++t) {
         const std::size_t from = (map ? (*map)[t] : t) * kLanes;
         std::uint32_t* out = grid.data + grid.cell(first, t);
@@ -209,7 +270,23 @@ void GridRelease::operator()(std::uint32_t* values) const {
   release_large(values, capacity * sizeof(std::uint32_t));
 }
 
+namespace {
+
+// A grid's capacity: count rounded up to the next of eight sizes per power of two, so that a
+// kept grid serves the next product of about the same size (K's terms for g, then its last
+// product). The values beyond count are never touched, and a mapped grid's untouched pages
+// take no memory.
+std::size_t grid_capacity(std::size_t count) {
+  std::size_t power = 1;
+  while (power <= count / 2) power *= 2;
+  const std::size_t step = std::max<std::size_t>(power / 8, 1);
+  return (count + step - 1) / step * step;
+}
+
+}  // namespace
+
 GridValues acquire_grid(std::size_t count, bool for_threads) {
+  count = grid_capacity(count);
   {
     std::lock_guard<std::mutex> lock(pool_mutex);
     auto best = kept_grids.end();
@@ -239,6 +316,23 @@ TransformBufferScope::~TransformBufferScope() {
   for (const auto& grid : released) release_large(grid.first, grid.second * sizeof(std::uint32_t));
 }
 
+namespace {
+
+// Frees the kept grids of more than `count` values.
+void release_kept_grids_above(std::size_t count) {
+  std::vector<std::pair<std::uint32_t*, std::size_t>> released;
+  {
+    std::lock_guard<std::mutex> lock(pool_mutex);
+    const auto larger = std::stable_partition(kept_grids.begin(), kept_grids.end(),
+                                              [&](const auto& grid) { return grid.second <= count; });
+    released.assign(larger, kept_grids.end());
+    kept_grids.erase(larger, kept_grids.end());
+  }
+  for (const auto& grid : released) release_large(grid.first, grid.second * sizeof(std::uint32_t));
+}
+
+}  // namespace
+
 std::size_t evaluation_points(int q, std::uint64_t last, GradedBasis basis) {
   return TransformTables::length_above(GradedSeries::width_bound(q, basis, last) - 1);
 }
@@ -260,11 +354,22 @@ std::uint64_t product_bound(const GradedSeries& a, const GradedSeries& b, int tw
 
 namespace {
 
-// product_piece, and with `whole` (one group only) the product itself: each batch of rows
+// Where the rows of a group go once its inverse stages in w are done, kLanes rows at a
+// time: `values` holds them at the group's size() points, row first_row + i at point t
+// at values[t kLanes + i]. Batches before first_batch are not wanted (not even
+// transformed). Called from several threads, for distinct batches.
+struct BatchSink {
+  std::size_t first_batch = 0;
+  std::function<void(std::size_t first_row, std::size_t count, const std::uint32_t* values)> take;
+};
+
+// product_piece; with `whole` (one group only) the product itself: each batch of rows
 // is reduced to F_p into *whole as soon as its inverse transform is done, which saves
-// writing the grid back and reading it again.
+// writing the grid back and reading it again; with `sink`, each batch handed to it and
+// the grid released.
 ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twist, std::uint64_t last,
-                           std::size_t groups, std::size_t group, unsigned jobs, GradedSeries* whole) {
+                           std::size_t groups, std::size_t group, unsigned jobs, GradedSeries* whole,
+                           const BatchSink* sink = nullptr) {
   check_operands(a, b, twist, last);
   ProductPiece piece;
   piece.q = a.q();
@@ -377,17 +482,22 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   const Residue residue(piece.p, piece.bound);
   const std::size_t batches = (rows + kLanes - 1) / kLanes;
   std::vector<std::vector<std::uint32_t>> row_scratch(threads_for(batches, jobs, 1));
-  parallel_for(batches, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
+  const std::size_t first_batch = sink ? std::min(sink->first_batch, batches) : 0;
+  parallel_for(batches - first_batch, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
     std::vector<std::uint32_t>& buffer = row_scratch[thread];
     buffer.resize(size * kLanes + (whole ? points : 0));
     std::uint32_t* row = buffer.data() + size * kLanes;
-    for (std::size_t batch = begin; batch < end; ++batch) {
+    for (std::size_t batch = first_batch + begin; batch < first_batch + end; ++batch) {
       const std::size_t first = batch * kLanes, count = std::min(kLanes, rows - first);
       for (std::size_t t = 0; t < size; ++t) {
         const std::uint32_t* in = grid.data + grid.cell(first, t);
         for (std::size_t i = 0; i < count; ++i) buffer[t * kLanes + i] = in[i * kLanes];
       }
       tables.inverse_within_group_lanes(buffer.data(), points, groups);
+      if (sink) {
+        sink->take(first, count, buffer.data());
+        continue;
+      }
       if (whole) {
         for (std::size_t i = 0; i < count; ++i) {
           gather_row(buffer.data(), i, points, whole->offset(first + i), row);
@@ -402,7 +512,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
       }
     }
   });
-  if (whole) piece.values.reset();
+  if (whole || sink) piece.values.reset();
   return piece;
 }
 
@@ -579,20 +689,107 @@ ProductPiece read_piece(std::istream& in) {
   return piece;
 }
 
+GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSeries& b, int twist,
+                                          std::uint64_t last, std::size_t groups, unsigned jobs) {
+  check_operands(a, b, twist, last);
+  const std::size_t points = evaluation_points(a.q(), last, a.basis());
+  if (groups == 0 || (groups & (groups - 1)) != 0 || groups > two_part(points))
+    throw std::invalid_argument("groups must be a power of two up to the number of points");
+  GradedSeries product = GradedSeries::unset(a.q(), a.p(), last, a.basis());  // every value written
+  if (groups == 1) {
+    compute_piece(a, b, twist, last, 1, 0, jobs, &product);
+    return product;
+  }
+  const std::size_t size = points / groups;
+  const std::size_t rows = static_cast<std::size_t>(last + 1);
+  const std::size_t batches = (rows + kLanes - 1) / kLanes;
+
+  // The groups 0 .. m-1 (m a power of two) are the points of the subgroup of order
+  // m size: there the row's polynomial is known modulo y^(m size) - 1, which determines
+  // a row no wider than m size (its powers placed cyclically, as over all the points).
+  // Each batch of rows is finished after the fewest such groups, and its values are
+  // held only until then. The widths grow with n, so each m has a run of batches.
+  // Each batch's values of each group in a block of its own, from the heap: the free
+  // memory the series before the product left there (U's terms) is used again.
+  struct Run {
+    std::size_t groups, first, end;                   // m, and the batches [first, end)
+    std::vector<std::vector<std::uint32_t>> blocks;  // group g of batch b at (b - first) m + g
+  };
+  std::vector<Run> runs;
+  for (std::size_t batch = 0, m = 1; batch < batches; ++batch) {
+    std::size_t widest = 0;
+    for (std::size_t n = batch * kLanes; n < std::min(rows, (batch + 1) * kLanes); ++n)
+      widest = std::max(widest, product.width(n));
+    while (m * size < widest) m *= 2;
+    if (runs.empty() || runs.back().groups != m) runs.push_back(Run{m, batch, batch, {}});
+    runs.back().end = batch + 1;
+  }
+  for (Run& run : runs) run.blocks.resize((run.end - run.first) * run.groups);
+  std::vector<Run*> run_of(batches);
+  for (Run& run : runs)
+    for (std::size_t batch = run.first; batch < run.end; ++batch) run_of[batch] = &run;
+  const std::size_t block = size * kLanes;  // one group's values of one batch
+
+  // Larger grids kept from earlier products would stay mapped beside these smaller ones.
+  release_kept_grids_above(grid_values(rows, size));
+  std::size_t group = 0;
+  BatchSink sink;
+  sink.take = [&](std::size_t first_row, std::size_t, const std::uint32_t* values) {
+    const std::size_t batch = first_row / kLanes;
+    Run& run = *run_of[batch];
+    run.blocks[(batch - run.first) * run.groups + group].assign(values, values + block);
+  };
+  const std::shared_ptr<const TransformTables> shared_tables = TransformTables::shared(points);
+  const TransformTables& tables = *shared_tables;
+  std::size_t next_run = 0;
+  for (; group < groups && next_run < runs.size(); ++group) {  // groups past the widest row's are not needed
+    sink.first_batch = runs[next_run].first;
+    const ProductPiece piece = compute_piece(a, b, twist, last, groups, group, jobs, nullptr, &sink);
+    for (; next_run < runs.size() && runs[next_run].groups == group + 1; ++next_run) {
+      Run& run = runs[next_run];
+      const std::size_t m = run.groups, length = m * size;
+      const Residue residue(piece.p, piece.bound);
+      // The inverse of length m size scales by that, not by the points: times groups/m.
+      const std::uint32_t rescale = wp::power(2, static_cast<std::uint64_t>(__builtin_ctzll(groups / m)));
+      std::vector<std::vector<std::uint32_t>> scratch(threads_for(run.end - run.first, jobs, 4));
+      parallel_for(run.end - run.first, jobs, 4, [&](std::size_t begin, std::size_t end, unsigned thread) {
+        std::vector<std::uint32_t>& buffer = scratch[thread];
+        buffer.resize(length * kLanes + length);
+        std::uint32_t* values = buffer.data();
+        std::uint32_t* row = values + length * kLanes;
+        for (std::size_t batch = run.first + begin; batch < run.first + end; ++batch) {
+          for (std::size_t g = 0; g < m; ++g) {
+            std::vector<std::uint32_t>& held = run.blocks[(batch - run.first) * m + g];
+            std::copy(held.begin(), held.end(), values + g * block);
+            std::vector<std::uint32_t>().swap(held);
+          }
+          if (m > 1) tables.inverse_across_groups_lanes(values, length, m);
+          if (rescale != 1)
+            for (std::size_t k = 0; k < length * kLanes; ++k) values[k] = wp::multiply(values[k], rescale);
+          const std::size_t first_row = batch * kLanes, count = std::min(kLanes, rows - first_row);
+          for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t n = first_row + i;
+            gather_row(values, i, length, product.offset(n), row);
+            if (!reduce_row(row, product.width(n), length, residue, product.row(n)))
+              throw std::logic_error("transform product: value outside its bound at S^" + std::to_string(n));
+          }
+        }
+      });
+      std::vector<std::vector<std::uint32_t>>().swap(run.blocks);
+    }
+  }
+  return product;
+}
+
 GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, int twist,
                                 std::uint64_t last, unsigned jobs) {
   check_operands(a, b, twist, last);
   const std::size_t points = evaluation_points(a.q(), last, a.basis());
+  const auto grid_bytes = [&](std::size_t groups) { return (last + 1) * (points / groups) * 4; };
   std::size_t groups = 1;
-  while (groups < two_part(points) && (last + 1) * (points / groups) * 4 > kGroupBytes) groups *= 2;
-  if (groups == 1) {
-    GradedSeries product = GradedSeries::unset(a.q(), a.p(), last, a.basis());  // every value written
-    compute_piece(a, b, twist, last, 1, 0, jobs, &product);
-    return product;
-  }
-  std::vector<ProductPiece> pieces;
-  for (std::size_t g = 0; g < groups; ++g) pieces.push_back(product_piece(a, b, twist, last, groups, g, jobs));
-  return combine_pieces(pieces, jobs);
+  if (grid_bytes(1) > kOneGroupBytes)
+    while (groups < two_part(points) && grid_bytes(groups) > kGroupBytes) groups *= 2;
+  return multiply_transform_in_groups(a, b, twist, last, groups, jobs);
 }
 
 }  // namespace vgen

@@ -104,10 +104,19 @@ ProductPiece read_piece(std::istream& in);
 // the older layout, which read_piece refuses by name); reads them.
 bool starts_as_piece(std::istream& in);
 
-// a * Frob^twist(b) modulo S^(last+1) on one machine: the groups one after another
-// (as many as keep each group's working grid within 2 GB), each on `jobs` threads.
+// a * Frob^twist(b) modulo S^(last+1) on one machine, on `jobs` threads: one group up to
+// 2.5 GB of grid, else as many as keep each within 1 GB, one after another
+// (multiply_transform_in_groups).
 GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, int twist,
                                 std::uint64_t last, unsigned jobs);
+
+// The same in `groups` groups (a power of two dividing the points by their odd factor,
+// std::invalid_argument otherwise), without holding their grids together: a row is
+// finished as soon as the groups done so far form a subgroup of points at least as many
+// as its width, so that only the rows wider than half the points wait for the last group.
+// The values outside a row's powers are checked zero as folded onto that subgroup.
+GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSeries& b, int twist,
+                                          std::uint64_t last, std::size_t groups, unsigned jobs);
 
 }  // namespace vgen
 

@@ -190,6 +190,24 @@ TEST_F(HeckeCommand, WritesTheSeriesLayoutWithACompanion) {
   }
 }
 
+// A file read straight into the dense rows gives the bytes of the same form computed for the
+// command: T past the raised foot of the split (700 outputs), T^2 + 1 over two levels.
+TEST_F(HeckeCommand, AFileAndTheComputedFormGiveTheSameImage) {
+  const Outcome made = run_generator({"series", "h", "-q", "3", "--to", "2200", "-o", "h2200"}, *folder_);
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case { std::string prime, to; };
+  for (const Case& c : {Case{"T", "700"}, Case{"T^2+1", "240"}}) {
+    const Outcome from_file = run_generator({"hecke", "-P", c.prime, "h2200", "--to", c.to, "-o", "from_file"}, *folder_);
+    const Outcome computed = run_generator({"hecke", "-P", c.prime, "h", "-q", "3", "--to", c.to, "-o", "computed"}, *folder_);
+    ASSERT_EQ(from_file.status, 0) << from_file.err;
+    ASSERT_EQ(computed.status, 0) << computed.err;
+    const auto bytes = folder_->read("from_file");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_GT(bytes->size(), 10000u) << c.prime;
+    EXPECT_EQ(bytes, folder_->read("computed")) << c.prime;
+  }
+}
+
 // M_{22,1} with its published characteristic polynomial; weight 0, the constants, on
 // which T_P is 1 = P^0 (a coefficient 1 or a monomial 1 is not printed beside the other).
 TEST_F(HeckeCommand, MatrixOnM22Type1WithItsPublishedCharacteristicPolynomial) {
@@ -423,6 +441,20 @@ TEST_F(HeckeCommand, OutOfMemoryIsAMessageAndLeavesNoFile) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "velkor-gen: out of memory\n");
   EXPECT_FALSE(folder_->read("big").has_value());
+}
+
+// A file whose image does not fit a real address-space limit (ulimit -v 64000: the input's
+// 25 MB, its rows and the threads' stacks): one message, exit code 1, no file left.
+TEST_F(HeckeCommand, AFileBeyondTheMemoryIsAMessageAndLeavesNoFile) {
+  if (!test_run::address_space_limits_apply()) GTEST_SKIP() << "address space limits do not apply under ASan";
+  const Outcome made = run_generator({"series", "h", "-q", "3", "--to", "6561", "-o", "h6561"}, *folder_);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Outcome run = run_generator({"hecke", "-P", "T", "h6561", "-o", "big_image"}, *folder_, 64000ull << 10);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("velkor-gen: ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(folder_->read("big_image").has_value());
+  EXPECT_FALSE(folder_->read("big_image.meta.json").has_value());
 }
 
 TEST_F(HeckeCommand, MatrixOfTheEmptySpace) {

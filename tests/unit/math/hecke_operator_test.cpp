@@ -8,6 +8,7 @@
 
 #include "finite_field.h"
 #include "hecke_oracle.h"
+#include "math/forms/form_computation.h"
 #include "math/forms/forms_sparse.h"
 #include "math/hecke/hecke_operator.h"
 #include "math/products/partial_products.h"
@@ -250,6 +251,7 @@ TEST(HeckeOperator, SplitAndDirectEvaluationsAgree) {
     const SparsePolynomial f = c.form ? h_tilde(c.q, need) : arbitrary_series(prime.p, need);
     SCOPED_TRACE("q=" + std::to_string(c.q) + " P=" + text(c.prime));
     const auto split = vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::Split);
+    EXPECT_EQ(series(split), series(vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::DenseSplit)));
     EXPECT_EQ(series(split), series(vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::Direct)));
     EXPECT_EQ(series(split),
               series(vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::Split, 4)));
@@ -259,11 +261,64 @@ TEST(HeckeOperator, SplitAndDirectEvaluationsAgree) {
   }
 }
 
+SparsePolynomial form_series(vgen::FormKind kind, int q, std::uint64_t last) {
+  vgen::SeriesInfo request;
+  request.kind = kind;
+  request.q = q;
+  request.p = characteristic(q);
+  request.precision = last;
+  return vgen::compute_form_polynomial(request);
+}
+
+// The dense split against the sparse direct evaluation on the forms, across its switch-overs:
+// P = T on h~ (q = 3) past the raised foot of 648 outputs; primes with denser powers of R
+// (foot 24) over two or more levels; q = 2, 4 and 5; and the same through the file's layout
+// (apply_hecke_series), on one thread and on four.
+TEST(HeckeOperator, DenseSplitAgreesWithTheDirectEvaluationOnForms) {
+  using vgen::FormKind;
+  struct Case { FormKind kind; int q; std::vector<std::uint8_t> prime; int m, weight; std::uint64_t last_out; };
+  for (const Case& c : {Case{FormKind::H, 3, {0, 1}, 1, 4, 700}, Case{FormKind::G, 3, {1, 0, 1}, 0, 2, 90},
+                        Case{FormKind::Delta, 3, {1, 1}, 0, 8, 80}, Case{FormKind::E, 5, {2, 0, 1}, 1, 2, 30},
+                        Case{FormKind::G, 2, {1, 1, 1}, 0, 1, 100}, Case{FormKind::H, 4, {1, 1}, 1, 5, 120},
+                        Case{FormKind::Delta, 5, {0, 1}, 0, 24, 300}}) {
+    const HeckePrime prime = prime_of(c.q, c.prime);
+    const std::uint64_t need = vgen::hecke_input_needed(c.q, prime.degree(), c.m, c.last_out);
+    const SparsePolynomial f = form_series(c.kind, c.q, need);
+    SCOPED_TRACE("q=" + std::to_string(c.q) + " P=" + text(c.prime) + " to S^" + std::to_string(c.last_out));
+    const auto dense = series(vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::DenseSplit));
+    EXPECT_EQ(dense, series(vgen::apply_hecke(f, prime, c.weight, c.m, c.last_out, vgen::HeckeEvaluation::Direct)));
+    EXPECT_EQ(dense, series(vgen::apply_hecke_series(series(f), prime, c.weight, c.m, c.last_out,
+                                                     vgen::HeckeEvaluation::Automatic, 4)));
+    EXPECT_FALSE(dense.empty());
+  }
+}
+
+// An input whose rows are mostly gaps (T^0 and T^(40000 + s) in every coefficient) is not
+// spread over dense rows unless asked, and either way gives what the direct evaluation does.
+TEST(HeckeOperator, GappyInputsStaySparse) {
+  for (const int q : {3, 5}) {
+    const HeckePrime prime = prime_of(q, {1, 0, 1});
+    const int p = prime.p;
+    const std::uint64_t last_out = 40;
+    const std::uint64_t need = vgen::hecke_input_needed(q, prime.degree(), 1, last_out);
+    SparsePolynomial f;
+    for (std::uint64_t s = 0; s <= need; ++s)
+      f.push_back({s, SparseTPoly{{0, 1}, {static_cast<std::uint32_t>(40000 + s), static_cast<std::uint8_t>(p - 1)}}});
+    SCOPED_TRACE("q=" + std::to_string(q));
+    const auto direct = series(vgen::apply_hecke(f, prime, 4, 1, last_out, vgen::HeckeEvaluation::Direct));
+    EXPECT_EQ(direct, series(vgen::apply_hecke(f, prime, 4, 1, last_out)));
+    EXPECT_EQ(direct, series(vgen::apply_hecke_series(series(f), prime, 4, 1, last_out)));
+    EXPECT_EQ(direct, series(vgen::apply_hecke(f, prime, 4, 1, last_out, vgen::HeckeEvaluation::DenseSplit)));
+  }
+}
+
 TEST(HeckeOperator, RefusesWhatItCannotMean) {
   const HeckePrime t = prime_of(3, {0, 1});
   EXPECT_THROW(vgen::apply_hecke({}, t, 4, 2, 3), std::invalid_argument);
   EXPECT_THROW(vgen::apply_hecke({}, t, -1, 1, 3), std::invalid_argument);
   EXPECT_TRUE(vgen::apply_hecke({}, t, 4, 1, 3).empty());
+  EXPECT_THROW(vgen::apply_hecke_series({}, t, 4, 2, 3), std::invalid_argument);
+  EXPECT_TRUE(vgen::apply_hecke_series({}, t, 4, 1, 3).empty());
 }
 
 }  // namespace

@@ -114,17 +114,24 @@ std::vector<JCase> g_cases() {
 INSTANTIATE_TEST_SUITE_P(Invariant, GByProducts, ::testing::ValuesIn(g_cases()), j_case_name);
 
 // The stored j (S j through S^(N+1)) from the forms' entry point, on either side of the
-// switch-over, against the sparse quotient of the same g and U.
+// switch-over, and from where g and j both keep their products in the graded layout (G
+// handed from one to the other: S^(N+1) from 1021 on for q = 2, 2296 for q = 3), against
+// the sparse quotient of the same g and U.
 TEST(JFormComputation, SameTermsOnBothSidesOfTheSwitchOver) {
   for (int q : {2, 3}) {
     const int p = vtest::characteristic(q);
     const std::uint64_t from = vgen::j_transform_switch_over(q, 3);
-    for (std::uint64_t n : {from > 1 ? from - 2 : 1, from + 200}) {
-      SCOPED_TRACE("q = " + std::to_string(q) + ", N = " + std::to_string(n));
+    const std::uint64_t graded = q == 2 ? 1020 : 2295;
+    EXPECT_FALSE(vgen::j_graded_path(q, graded));
+    for (std::uint64_t n : {from > 1 ? from - 2 : 1, from + 200, graded}) {
       const SparsePolynomial u = vgen::from_series(vgen::product_function(q, n + 1));
       const SparsePolynomial g = vgen::eisenstein_g_sparse(q, p, n + 1, 1);
-      expect_same_terms(vgen::j_times_s_sparse(g, u, q, p, n + 1),
-                        vgen::from_series(vgen::compute_form(request(vgen::FormKind::J, q, n), 3)));
+      const SparsePolynomial expected = vgen::j_times_s_sparse(g, u, q, p, n + 1);
+      EXPECT_EQ(vgen::j_graded_path(q, n + 1), n == graded);
+      for (unsigned jobs : {1u, 3u}) {
+        SCOPED_TRACE("q = " + std::to_string(q) + ", N = " + std::to_string(n) + ", jobs " + std::to_string(jobs));
+        expect_same_terms(expected, vgen::from_series(vgen::compute_form(request(vgen::FormKind::J, q, n), jobs)));
+      }
     }
   }
 }

@@ -55,6 +55,63 @@ TEST(ModularPolynomial, HeightOfPhiTIsQSquaredTimesQPlusOne) {
   }
 }
 
+// N of degree 1 comes in closed form from the isogenies of Drinfeld modules, sharing nothing
+// with the expansions but the normalisation of j: both routes give the same polynomial,
+// for p = 2 (the recurrence) and odd p (the squaring), q prime and not, N = T and the
+// shifts N = T + c (Phi_N(T) = Phi_T(T + c)).
+TEST(ModularPolynomial, ClosedFormOfDegreeOneAgreesWithTheExpansions) {
+  const struct {
+    int q;
+    std::vector<std::uint8_t> level;
+  } cases[] = {{2, {0, 1}}, {2, {1, 1}}, {3, {0, 1}}, {3, {2, 1}}, {4, {1, 1}}, {5, {3, 1}},
+               {7, {0, 1}}, {8, {1, 1}}, {9, {0, 1}}, {9, {2, 1}}};
+  for (const auto& c : cases) {
+    const ModularPolynomial closed = vgen::modular_polynomial(c.q, c.level);
+    const ModularPolynomial expanded = vgen::modular_polynomial_from_expansions(c.q, c.level);
+    EXPECT_EQ(closed.level, c.level);
+    EXPECT_EQ(closed.psi, expanded.psi) << c.q;
+    EXPECT_EQ(closed.a, expanded.a) << "q = " << c.q << ", N = T + " << int(c.level[0]);
+  }
+}
+
+SparseTPoly power(const SparseTPoly& c, int e, int p) {
+  SparseTPoly r{{0, 1}};
+  for (int i = 0; i < e; ++i) r = vgen::multiply(r, c, p);
+  return r;
+}
+
+// A level split into pieces modulo pairwise coprime R of total degree above the height bound,
+// none of them irreducible here (the route needs none), comes back whole by Chinese
+// remainders: a prime and a composite level, p = 2 and 3. Too little total degree, or
+// moduli sharing a factor, are refused.
+TEST(ModularPolynomial, PiecesModuloCoprimePolynomialsCombineToTheWhole) {
+  const struct {
+    int q;
+    std::vector<std::uint8_t> level;
+    std::vector<SparseTPoly> moduli;
+  } cases[] = {
+      {2, {1, 1, 0, 1}, {power({{1, 1}}, 60, 2), power({{0, 1}, {1, 1}}, 60, 2), power({{0, 1}, {1, 1}, {2, 1}}, 25, 2)}},
+      {2, {0, 1, 1}, {power({{1, 1}}, 50, 2), power({{0, 1}, {1, 1}}, 50, 2), power({{0, 1}, {1, 1}, {2, 1}}, 21, 2)}},
+      {3, {1, 0, 1}, {power({{1, 1}}, 110, 3), power({{0, 1}, {1, 1}}, 110, 3), power({{0, 2}, {1, 1}}, 110, 3)}},
+  };
+  for (const auto& c : cases) {
+    const ModularPolynomial whole = vgen::modular_polynomial(c.q, c.level);
+    std::vector<vgen::ModularPiece> pieces;
+    for (const SparseTPoly& r : c.moduli) pieces.push_back({r, vgen::modular_polynomial_piece(c.q, c.level, r)});
+    for (const auto& piece : pieces)
+      for (const auto& row : piece.phi.a)
+        for (const SparseTPoly& x : row) ASSERT_TRUE(x.empty() || x.back().exponent < piece.modulus.back().exponent);
+    EXPECT_EQ(vgen::combine_modular_pieces(pieces).a, whole.a) << c.q;
+    pieces.pop_back();
+    EXPECT_THROW(vgen::combine_modular_pieces(pieces), std::invalid_argument) << "too little degree";
+  }
+  const SparseTPoly t60 = power({{1, 1}}, 60, 2), t150 = power({{1, 1}}, 150, 2);
+  const std::vector<vgen::ModularPiece> shared = {{t60, vgen::modular_polynomial_piece(2, {1, 1, 0, 1}, t60)},
+                                                   {t150, vgen::modular_polynomial_piece(2, {1, 1, 0, 1}, t150)}};
+  EXPECT_THROW(vgen::combine_modular_pieces(shared), std::invalid_argument) << "moduli with the factor T";
+  EXPECT_THROW(vgen::modular_polynomial_piece(2, {1, 1, 0, 1}, {{0, 1}}), std::invalid_argument);
+}
+
 // Primes of degree 1 to 3: symmetric, monic, under the height bound, the Kronecker
 // congruence, and Phi(j, j(Pz)) = 0 beyond the terms the solution read.
 TEST(ModularPolynomial, ChecksHoldForPrimesOfDegreeOneToThree) {

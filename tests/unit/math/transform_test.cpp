@@ -330,6 +330,37 @@ TEST(TransformProduct, PiecesCombineToTheWholeProduct) {
   }
 }
 
+// Groups done one after another, each row finished on the subgroup of points its width
+// needs, give the product in one group: twisted, squared, and with a factor of few rows
+// (the transforms in S then shorter than the grid).
+TEST(TransformProduct, GroupsOneAfterAnotherGiveTheWholeProduct) {
+  std::mt19937 rng(23);
+  for (const vgen::GradedBasis basis : {vgen::GradedBasis::T, vgen::GradedBasis::Bracket})
+  for (int q : {2, 3, 4}) {
+    const int p = characteristic(q);
+    const std::uint64_t last = basis == vgen::GradedBasis::T ? 200 : 600;
+    const GradedSeries a = random_graded(rng, q, p, last, basis), b = random_graded(rng, q, p, last, basis);
+    GradedSeries short_a(q, p, last, basis);
+    for (std::uint64_t n = 0; n <= 7; ++n) std::copy_n(a.row(n), a.width(n), short_a.row(n));
+    const std::size_t points = vgen::evaluation_points(q, last, basis);
+    const std::size_t most = points & (~points + 1);
+    for (int twist : {0, 1, 2})
+    for (const GradedSeries* first : {&a, static_cast<const GradedSeries*>(&short_a)})
+    for (const GradedSeries* second : {static_cast<const GradedSeries*>(&b), first}) {
+      const SparsePolynomial whole = vgen::to_sparse(vgen::multiply_transform_in_groups(*first, *second, twist, last, 1, 2));
+      for (std::size_t groups : {std::size_t{2}, std::size_t{8}, most}) {
+        SCOPED_TRACE("q " + std::to_string(q) + " basis " + std::to_string(static_cast<int>(basis)) + " twist " +
+                     std::to_string(twist) + " short " + std::to_string(first == &short_a) + " square " +
+                     std::to_string(second == first) + " groups " + std::to_string(groups));
+        expect_same_terms(whole, vgen::to_sparse(vgen::multiply_transform_in_groups(*first, *second, twist, last,
+                                                                                    groups, groups == 8 ? 3 : 1)));
+      }
+    }
+    EXPECT_THROW(vgen::multiply_transform_in_groups(a, b, 1, last, 3, 1), std::invalid_argument);
+    EXPECT_THROW(vgen::multiply_transform_in_groups(a, b, 1, last, 2 * most, 1), std::invalid_argument);
+  }
+}
+
 // The pieces of each form, each sent through its bytes as between processes, combine to
 // the form.
 TEST(FormPieces, PiecesThroughTheirBytesCombineToTheForm) {
@@ -528,4 +559,19 @@ TEST(GradedSeries, RowsReadInPlaceAreTheConvertedSeries) {
       EXPECT_EQ(rows_test::read_all(*vgen::sparse_rows(sparse), true), expected);
     }
   EXPECT_EQ(vgen::graded_rows(GradedSeries(3, 3, 40))->size(), 0u);
+}
+
+// Read with a shift, the rows are f S^-shift: the powers moved down, the coefficients
+// those of to_sparse; a row below the shift that is not zero is refused.
+TEST(GradedSeries, RowsReadWithAShiftAreTheSeriesShiftedDown) {
+  std::mt19937 rng(31);
+  const std::uint64_t last = 120, shift = 8;
+  GradedSeries f = random_graded(rng, 3, 3, last, vgen::GradedBasis::Bracket);
+  for (std::uint64_t n = 0; n < shift; ++n) std::fill(f.row(n), f.row(n) + f.width(n), std::uint8_t{0});
+  f.row(shift)[0] = 1;  // the first row read, and below a shift one larger
+  vgen::Series expected = vgen::to_series(vgen::to_sparse(f));
+  ASSERT_FALSE(expected.empty());
+  for (auto& term : expected) term.power -= static_cast<std::uint32_t>(shift);
+  for (unsigned jobs : {1u, 4u}) EXPECT_EQ(rows_test::read_all(*vgen::graded_rows(f, jobs, shift), true), expected);
+  EXPECT_THROW(vgen::graded_rows(f, 1, shift + 1), std::logic_error);
 }
