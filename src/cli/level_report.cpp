@@ -106,6 +106,10 @@ void write_level_report(const LevelDecomposition& s, const LevelOperator& op, in
   out << "dimension: " << x.basis.size() << ", the monomials Delta_W^b E_T^c, Delta_T^a E_T^c (a >= 1) of the weight and "
       << "type (Dalal and Kumar, Theorem 4.4, q odd); the count 1 + (k - 2m)/(q-1) gives " << s.dimension_formula
       << (s.dimension_formula == x.basis.size() ? " (agrees)" : " (DISAGREES)") << "\n";
+  out << "dimension without the structure theorem: " << s.dimension_bound
+      << ": a non-zero form of the space has order at most k at infinity (its norm to level one has weight k(q+1)), "
+         "which leaves " << s.dimension_bound << " orders o = m mod (q-1) in 0..k for a basis in echelon form; the basis "
+         "series start at all of them with coefficient 1 (checked)\n";
   if (x.basis.empty()) {
     out << space << " = 0\n";
     return;
@@ -177,6 +181,7 @@ nlohmann::ordered_json level_report_json(const LevelDecomposition& s, const Leve
   j["type"] = m;
   j["dimension"] = x.basis.size();
   j["dimension_formula"] = s.dimension_formula;
+  j["dimension_bound"] = s.dimension_bound;
   nlohmann::ordered_json basis = nlohmann::ordered_json::array();
   for (const LevelMonomial& b : x.basis)
     basis.push_back({{"monomial", level_monomial_text(b)}, {"Delta_T", b.a}, {"Delta_W", b.b}, {"E_T", b.c},

@@ -119,7 +119,7 @@ int slopes_run(const SlopesRequest& request, std::ostream& out) {
         spaces.push_back({k, m});
         need = std::max(need, level_decomposition_input_needed(q, LevelOperator{}, k, m, request.check));
       }
-  const LevelInputs inputs = level_inputs(q, need, request.jobs);
+  const LevelInputs inputs = level_inputs(q, need, request.jobs, spaces.empty() ? -1 : spaces.back().first);
   // The largest spaces first, so that the threads finish together.
   std::vector<SpaceSlopes> results(spaces.size());
   std::atomic<std::size_t> next{0};

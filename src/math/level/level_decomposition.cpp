@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "math/forms/form_computation.h"
 #include "math/hecke/hecke_matrix.h"
 #include "math/level/level_forms.h"
+#include "math/products/block_triangular.h"
 #include "math/products/characteristic_polynomial.h"
 #include "math/products/series_arithmetic.h"
 
@@ -20,14 +22,13 @@ SparsePolynomial form_through(FormKind kind, int q, int p, std::uint64_t last, u
   return compute_form_polynomial(request, jobs);
 }
 
-// The S-series of g^a h^b as hecke_matrix.h forms it: (-1)^b S^t g^a h~^b, u^m in front.
-SparsePolynomial level_one_monomial(const SparsePolynomial& g, const SparsePolynomial& h, const Monomial& x, int q,
+// The S-series of g^a h^b as hecke_matrix.h forms it: (-1)^b S^t g^a h~^b, u^m in front, from
+// g^a and h~^b.
+SparsePolynomial level_one_monomial(const SparsePolynomial& g_a, const SparsePolynomial& h_b, const Monomial& x, int q,
                                     int p, std::uint64_t last) {
   const std::uint64_t t = static_cast<std::uint64_t>(x.b / (q - 1));
   if (t > last) return {};
-  SparsePolynomial f{SparseTerm{0, SparseTPoly{{0, 1}}}};
-  for (int i = 0; i < x.a; ++i) f = multiply_truncated(f, g, p, last - t);
-  for (int i = 0; i < x.b; ++i) f = multiply_truncated(f, h, p, last - t);
+  SparsePolynomial f = multiply_truncated(g_a, h_b, p, last - t);
   for (SparseTerm& term : f) {
     term.exponent += t;
     if (x.b % 2 == 1) term.coefficient = scale(term.coefficient, -1, p);
@@ -39,14 +40,6 @@ XPolynomial x_power(std::size_t n) {
   XPolynomial x(n + 1);
   x[n] = SparseTPoly{{0, 1}};
   return x;
-}
-
-XPolynomial times(const XPolynomial& a, const XPolynomial& b, int p) {
-  XPolynomial c(a.size() + b.size() - 1);
-  for (std::size_t i = 0; i < a.size(); ++i)
-    for (std::size_t j = 0; j < b.size(); ++j)
-      if (!a[i].empty() && !b[j].empty()) c[i + j] = add(c[i + j], multiply(a[i], b[j], p), p);
-  return c;
 }
 
 using Rows = std::vector<std::vector<SparseTPoly>>;
@@ -151,13 +144,15 @@ std::uint64_t level_decomposition_input_needed(int q, const LevelOperator& op, i
   return need;
 }
 
-LevelInputs level_inputs(int q, std::uint64_t last, unsigned jobs) {
+LevelInputs level_inputs(int q, std::uint64_t last, unsigned jobs, int largest_weight) {
   const int p = field_characteristic(q);
   LevelInputs in;
   in.g = form_through(FormKind::G, q, p, last, jobs);
   in.h_tilde = form_through(FormKind::H, q, p, last, jobs);
   const SparsePolynomial e = form_through(FormKind::E, q, p, last, jobs);
   in.generators = {q, p, delta_t_from(in.g, q, p, last), delta_w_from(in.g, q, p, last), e_t_from(e, q, p, last), last};
+  if (largest_weight >= 0 && q > 2)
+    in.powers = level_powers(in.generators, largest_weight / (q - 1), largest_weight / (q - 1), largest_weight / 2, last, jobs);
   return in;
 }
 
@@ -168,9 +163,23 @@ LevelDecomposition level_decomposition(const LevelInputs& in, const LevelOperato
   const int q = in.generators.q, p = in.generators.p, type = level_type(q, m);
   LevelDecomposition s;
   s.p = p;
-  s.matrix = level_matrix(in.generators, op, k, type, check);
+  if (const auto why = level_space_refusal(q)) throw std::invalid_argument(*why);
+  // The basis series through what the matrix needs, from the shared powers where they reach;
+  // their truncations serve the old forms' coordinates.
+  const auto basis = level_basis(q, k, type);
+  const std::uint64_t last_in = basis.empty() ? 0 : level_matrix_input_needed(q, op, k, type, check);
+  if (in.generators.last < last_in) throw std::invalid_argument("the generators are not exact far enough for the matrix");
+  const auto forms = level_powers_reach(in.powers, q, k, last_in)
+                         ? level_basis_series(in.powers, basis, q, p, type, last_in)
+                         : level_basis_series(in.generators, basis, type, last_in);
+  s.matrix = level_matrix(in.generators, forms, op, k, type, check);
   s.dimension_formula = level_dimension_formula(q, k, type);
-  if (!op.atkin || options.whole) s.charpoly = characteristic_polynomial(s.matrix.rows, p, jobs);
+  s.dimension_bound = level_dimension_bound(q, k, type);
+  if (s.dimension_bound != s.matrix.basis.size())
+    throw std::logic_error("the basis of M_{" + std::to_string(k) + "," + std::to_string(type) + "}(Gamma_0(T)) has " +
+                           std::to_string(s.matrix.basis.size()) + " monomials, but the valence bound allows " +
+                           std::to_string(s.dimension_bound) + " orders at infinity");
+  if (!op.atkin || options.whole) s.charpoly = level_characteristic_polynomial(s.matrix, q, type, p, jobs);
   if (!op.atkin) {
     if (factor) s.factors = factor_monic(s.charpoly, p);
     return s;
@@ -179,14 +188,16 @@ LevelDecomposition level_decomposition(const LevelInputs& in, const LevelOperato
   const HeckeMatrix one = hecke_matrix(in.g, in.h_tilde, prime_t(q, p), k, type, check);
   old.level_one_dimension = one.basis.size();
   old.level_one_charpoly = characteristic_polynomial(one.rows, p, jobs);
-  old.charpoly = times(x_power(old.level_one_dimension), old.level_one_charpoly, p);
+  old.charpoly = multiply_x_polynomials(x_power(old.level_one_dimension), old.level_one_charpoly, p);
   // The old forms f(z), f(Tz) in the level-T basis, compared through the same power.
   const std::uint64_t verified = s.matrix.verified_through;
   if (!s.matrix.basis.empty()) {
-    const auto forms = level_basis_series(in.generators, s.matrix.basis, type, verified);
+    int top_g = 0, top_h = 0;
+    for (const Monomial& x : one.basis) top_g = std::max(top_g, x.a), top_h = std::max(top_h, x.b);
+    const auto g_powers = series_powers(in.g, top_g, p, verified), h_powers = series_powers(in.h_tilde, top_h, p, verified);
     std::vector<std::vector<SparseTPoly>> coordinates;
     for (const Monomial& x : one.basis) {
-      const SparsePolynomial f = level_one_monomial(in.g, in.h_tilde, x, q, p, verified);
+      const SparsePolynomial f = level_one_monomial(g_powers[x.a], h_powers[x.b], x, q, p, verified);
       for (const SparsePolynomial& form : {f, at_tz(f, static_cast<std::uint64_t>(type), q, p, verified)}) {
         auto row = level_coordinates(form, forms, s.matrix.basis, q, p, type, verified);
         if (!row) throw std::logic_error("an old form is not a combination of the basis of level T");
@@ -198,19 +209,19 @@ LevelDecomposition level_decomposition(const LevelInputs& in, const LevelOperato
       // Independent with unit pivots: the rank is 2 d1 without a rank computation.
       old.rank = coordinates.size();
       old.by_quotient = true;
-      old.new_charpoly = characteristic_polynomial(*quotient, p, jobs);
+      old.new_charpoly = characteristic_polynomial_by_blocks(*quotient, p, jobs);
       if (options.whole) {
-        if (times(old.charpoly, *old.new_charpoly, p) != s.charpoly)
+        if (multiply_x_polynomials(old.charpoly, *old.new_charpoly, p) != s.charpoly)
           throw std::logic_error("the characteristic polynomial of U_T is not the old part times the new part");
       } else {
-        s.charpoly = times(old.charpoly, *old.new_charpoly, p);
+        s.charpoly = multiply_x_polynomials(old.charpoly, *old.new_charpoly, p);
       }
     } else {
       old.rank = rank_over_function_field(coordinates, p);
-      if (!options.whole) s.charpoly = characteristic_polynomial(s.matrix.rows, p, jobs);
+      if (!options.whole) s.charpoly = level_characteristic_polynomial(s.matrix, q, type, p, jobs);
     }
   } else if (!options.whole) {
-    s.charpoly = characteristic_polynomial(s.matrix.rows, p, jobs);
+    s.charpoly = level_characteristic_polynomial(s.matrix, q, type, p, jobs);
   }
   if (k == 0 && old.rank == 1) {
     // The constants: f(Tz) = f = 1, one old form, and U_T 1 = q = 0.

@@ -22,6 +22,9 @@ namespace vgen {
 struct LevelInputs {
   SparsePolynomial g, h_tilde;
   LevelGenerators generators;
+  // The generators' powers for every weight up to a largest one, shared by the spaces of a
+  // data set; empty: each space forms its own.
+  LevelPowers powers;
 };
 
 // The S-power the inputs must be exact through for the analysis of (k, m) with `check`
@@ -29,8 +32,9 @@ struct LevelInputs {
 // forms' coordinates.
 std::uint64_t level_decomposition_input_needed(int q, const LevelOperator& op, int k, int m, std::uint64_t check);
 
-// g, h~ and the generators through S^last (g and E computed once).
-LevelInputs level_inputs(int q, std::uint64_t last, unsigned jobs = 1);
+// g, h~ and the generators through S^last (g and E computed once); with largest_weight >= 0
+// also the powers of the generators for all weights up to it.
+LevelInputs level_inputs(int q, std::uint64_t last, unsigned jobs = 1, int largest_weight = -1);
 
 struct OldForms {
   std::size_t level_one_dimension = 0;   // d1 = dim M_{k,m}(GL2(A))
@@ -47,6 +51,7 @@ struct LevelDecomposition {
   int p = 0;                             // the characteristic
   LevelMatrix matrix;
   std::uint64_t dimension_formula = 0;   // level_dimension_formula, against matrix.basis.size()
+  std::uint64_t dimension_bound = 0;     // level_dimension_bound, equal to both (else std::logic_error)
   XPolynomial charpoly;
   std::vector<XFactor> factors;
   std::optional<OldForms> old;            // U_T only

@@ -16,6 +16,7 @@ namespace vgen {
 namespace {
 
 constexpr std::uint64_t largest_field = std::uint64_t{1} << 24;
+constexpr std::uint64_t largest_fast_field = std::uint64_t{1} << 18;
 
 using Element = ZechField::Element;
 
@@ -261,6 +262,14 @@ XPolynomial characteristic_polynomial(const PolynomialMatrix& matrix, int p, uns
     if (size > largest_field)
       throw std::length_error("the characteristic polynomial's T-degree bound " + std::to_string(bound) +
                               " needs a field of more than 2^24 elements");
+  }
+  // A larger field serves more points per run (an orbit of degree e stands for e of them): grow
+  // it while its Zech table stays within a core's second-level cache and building the field
+  // costs little against the runs it saves (each about n^3 steps).
+  const std::uint64_t runs_work = (bound + 1) / static_cast<std::uint64_t>(e) * n * n * n;
+  while (size * static_cast<std::uint64_t>(p) <= largest_fast_field && 16 * size * static_cast<std::uint64_t>(p) <= runs_work) {
+    size *= static_cast<std::uint64_t>(p);
+    ++e;
   }
   const ZechField field(p, e);
   const std::vector<Orbit> all = orbits_of(field);

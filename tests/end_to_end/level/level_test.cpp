@@ -121,7 +121,10 @@ TEST(LevelMatrix, ReportsUTWithItsOldAndNewParts) {
           {"hecke-matrix --level T -q 3 -k 14 -m 0 -P T", 0, "new factorisation: (X + 2 T^7)^2 (X + T^7)^2\n", "", true},
           {"hecke-matrix --level T -q 3 -k 8 -m 1 -P T+1", 0, "T_(T + 1) on M_{8,1}(Gamma_0(T)) for q = 3\n", "", true},
           {"hecke-matrix --level T -q 3 -k 7 -m 0 -P T", 0, "= 0\n", "", true},
-          {"hecke-matrix --level T -q 4 -k 6 -m 0 -P T", 2, "", "for even q the structure of the forms for Gamma_0(T) is not proven"},
+          {"hecke-matrix --level T -q 5 -k 12 -m 2 -P T", 0,
+           "\ndimension without the structure theorem: 3: a non-zero form of the space has order at most k at infinity",
+           "", true},
+          {"hecke-matrix --level T -q 4 -k 6 -m 0 -P T", 2, "", "for even q the structure of the forms for Gamma_0(T) is not proven (Dalal and Kumar, Theorem 4.4, assume q odd)"},
           {"hecke-matrix --level T -q 3 -k 402 -m 0 -P T", 2, "", "with --level T the weight goes to 400"},
           {"hecke-matrix --level X -q 3 -k 6 -m 0 -P T", 2, "", "--level is 1"},
           {"hecke-matrix --level T -q 3 -k 14 -m 0 -P T --no-factorisation --slopes", 0, "new slopes: 7 (multiplicity 4)\n",
@@ -135,6 +138,7 @@ TEST(LevelMatrix, ReportsUTWithItsOldAndNewParts) {
   EXPECT_EQ(j.at("format"), "velkor-level-matrix/1");
   EXPECT_EQ(j.at("operator"), "U_T");
   EXPECT_EQ(j.at("dimension"), j.at("dimension_formula"));
+  EXPECT_EQ(j.at("dimension"), j.at("dimension_bound"));
   EXPECT_EQ(j.at("basis").size(), j.at("dimension").get<std::size_t>());
   EXPECT_EQ(j.at("old").at("rank"), 2 * j.at("old").at("level_one_dimension").get<int>());
   EXPECT_EQ(j.at("characteristic_polynomial").size(), j.at("dimension").get<std::size_t>() + 1);

@@ -17,6 +17,7 @@
 #include "math/level/level_forms.h"
 #include "math/level/level_matrix.h"
 #include "math/level/level_decomposition.h"
+#include "math/products/characteristic_polynomial.h"
 #include "math/products/polynomial_factoring.h"
 #include "math/products/series_arithmetic.h"
 #include "plain_series.h"
@@ -247,6 +248,27 @@ TEST(LevelMatrix, UTCommutesWithTP) {
   }
 }
 
+TEST(LevelMatrix, TheGradedCharacteristicPolynomialIsTheWholeOne) {
+  // The matrix of U_T as C diag(T^(o_i)) in U = T^(q-1), by blocks, against the interpolation on
+  // the matrix as it is; T_P, and U_T with one entry no longer a single power, take the plain
+  // path and agree too.
+  for (const auto& [q, k, m] : std::vector<std::tuple<int, int, int>>{
+           {3, 40, 0}, {3, 38, 1}, {5, 40, 0}, {5, 42, 1}, {5, 34, 3}, {7, 40, 2}, {9, 46, 3}, {3, 0, 0}}) {
+    SCOPED_TRACE("q = " + std::to_string(q) + ", k = " + std::to_string(k) + ", m = " + std::to_string(m));
+    const int p = characteristic(q);
+    const auto in = vgen::level_inputs(q, vgen::level_matrix_input_needed(q, atkin(), k, m, 2));
+    auto x = vgen::level_matrix(in.generators, atkin(), k, m, 2);
+    EXPECT_EQ(vgen::level_characteristic_polynomial(x, q, m, p), vgen::characteristic_polynomial(x.rows, p));
+    if (x.rows.size() < 2) continue;
+    x.rows[1][0] = vgen::add(x.rows[1][0], {{0, 1}}, p);
+    EXPECT_EQ(vgen::level_characteristic_polynomial(x, q, m, p, 2), vgen::characteristic_polynomial(x.rows, p));
+  }
+  const auto tp = hecke(3, {1, 1});
+  const auto in = vgen::level_inputs(3, vgen::level_matrix_input_needed(3, tp, 16, 0, 2));
+  const auto x = vgen::level_matrix(in.generators, tp, 16, 0, 2);
+  EXPECT_EQ(vgen::level_characteristic_polynomial(x, 3, 0, 3), vgen::characteristic_polynomial(x.rows, 3));
+}
+
 TEST(LevelMatrix, EveryImageLiesInTheSpaceFarBeyondTheBound) {
   // U_T maps M_{k,m}(Gamma_0(T)) into itself: each image equals its combination 20 powers past
   // the identification bound; a generator wrong there is caught.
@@ -267,12 +289,38 @@ TEST(LevelMatrix, EveryImageLiesInTheSpaceFarBeyondTheBound) {
   }
 }
 
+TEST(LevelMatrix, ABasisSeriesOffItsOrderStopsTheMatrix) {
+  // The dimension rests on the basis series starting at their orders with coefficient 1:
+  // E_T/u starting with 2 (E_T^c with c odd starts with 2), or Delta_T with a term below S, is refused.
+  const auto in = vgen::level_inputs(3, vgen::level_matrix_input_needed(3, atkin(), 12, 1, 2));
+  auto e_t = in, delta_t = in;
+  e_t.generators.e_t.front().coefficient = {{0, 2}};
+  delta_t.generators.delta_t.insert(delta_t.generators.delta_t.begin(), vgen::SparseTerm{0, {{1, 1}}});
+  for (const auto* wrong : {&e_t, &delta_t}) {
+    try {
+      vgen::level_matrix(wrong->generators, atkin(), 12, 1, 2);
+      ADD_FAILURE() << "no error";
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find("order at infinity"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(vgen::level_matrix(in.generators, atkin(), 12, 1, 2));
+}
+
 TEST(LevelBasis, TheDimensionByItsFormulaAndTheOrdersAtInfinity) {
   for (int q : {3, 5, 7, 9}) {
     for (int k = 0; k <= 60; ++k) {
       for (int m = 0; m < q - 1; ++m) {
         const auto basis = vgen::level_basis(q, k, m);
         ASSERT_EQ(basis.size(), vgen::level_dimension_formula(q, k, m)) << "q = " << q << ", k = " << k << ", m = " << m;
+        // The valence bound: one order per o = m mod (q-1) in 0..k where k = 2m mod (q-1), and
+        // the basis takes every one of them.
+        std::vector<std::uint64_t> allowed, orders;
+        if ((k - 2 * m) % (q - 1) == 0)
+          for (int o = m; o <= k; o += q - 1) allowed.push_back(static_cast<std::uint64_t>(o));
+        for (const auto& x : basis) orders.push_back(vgen::order_at_infinity(q, x));
+        EXPECT_EQ(orders, allowed) << "q = " << q << ", k = " << k << ", m = " << m;
+        EXPECT_EQ(vgen::level_dimension_bound(q, k, m), allowed.size());
         for (std::size_t i = 0; i < basis.size(); ++i) {
           const auto& x = basis[i];
           EXPECT_EQ((q - 1) * (x.a + x.b) + 2 * x.c, k);
