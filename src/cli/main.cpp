@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/standard_output.h"
 #include "io/atomic_output.h"
+#include "math/products/flint_memory.h"
 #include "util/thread_start.h"
 
 namespace {
@@ -30,9 +31,12 @@ int run(int argc, char** argv) {
   }
 }
 
+[[noreturn]] void flint_out_of_memory() { vgen::remove_temporaries_and_exit("velkor-gen: out of memory", 1); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   vgen::ignore_file_size_signal();
+  vgen::on_flint_memory_exhaustion(flint_out_of_memory);
   return vgen::finish_standard_output(run(argc, argv), stderr);
 }

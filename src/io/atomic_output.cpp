@@ -356,6 +356,14 @@ void remove_temporaries_on_signal() {
   started_in = ::getpid();
 }
 
+void remove_temporaries_and_exit(const char* message, int status) {
+  registry_mutex.lock();  // held until the process ends, as by the signal thread
+  for (const auto& path : registry) ::unlink(path.c_str());
+  write_text(message);
+  write_text("\n");
+  ::_exit(status);
+}
+
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 std::vector<TemporaryFile> find_temporaries(const std::string& folder) {

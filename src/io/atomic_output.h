@@ -147,6 +147,11 @@ void write_file_atomically(const std::string& path, std::string_view bytes, int 
 // nothing. Call it from the main thread.
 void remove_temporaries_on_signal();
 
+// Removes every temporary of the process, writes `message` and a line break to standard
+// error and ends the process with `status`, without unwinding: for a failure deep inside
+// code that cannot throw (a library's allocation). Safe with no memory left.
+[[noreturn]] void remove_temporaries_and_exit(const char* message, int status);
+
 // Makes a file-size limit (ulimit -f) an ordinary write error, EFBIG, which the writer
 // reports, instead of the signal SIGXFSZ, which would end the process on the spot.
 void ignore_file_size_signal();

@@ -73,6 +73,22 @@ TEST(ModpolyCommand, TextOutputsAndRefusals) {
   }
 }
 
+// Memory that runs out inside FLINT's arithmetic (q = 49 needs gigabytes) ends the run
+// with the program's own message and status, not FLINT's abort and its note on standard
+// output, and leaves nothing in the folder.
+TEST(ModpolyCommand, MemoryRunningOutInTheArithmeticIsAMessage) {
+  if (!test_run::address_space_limits_apply()) GTEST_SKIP() << "address space limits do not apply under ASan";
+  const ScratchFolder folder;
+  test_run::RunOptions options = test_run::patient();
+  options.address_space_limit = 400ull << 20;
+  const RunResult r = velkor_gen(folder, words("modpoly -q 49 -N T -o phi.json --format json"), options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "velkor-gen: out of memory\n");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
 TEST(ModpolyCommand, JsonHoldsTheFactsTheCoefficientsAndTheChecks) {
   const ScratchFolder folder;
   const RunResult r = velkor_gen(folder, words("modpoly -q 3 -N T^2+1 --format json --factor -o phi.json"));
