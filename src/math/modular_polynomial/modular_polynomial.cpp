@@ -13,6 +13,7 @@
 
 #include "math/forms/form_computation.h"
 #include "math/hecke/hecke_operator.h"
+#include "math/products/nmod_poly_value.h"
 #include "math/products/polynomial_factoring.h"
 #include "math/products/series_arithmetic.h"
 #include "series/prime_power.h"
@@ -20,43 +21,13 @@
 namespace vgen {
 namespace {
 
-// A polynomial in T over F_p (FLINT), or over F_p[T]/(R) when a series carries R.
-class Poly {
- public:
-  explicit Poly(mp_limb_t p) { nmod_poly_init(x_, p); }
-  Poly(const Poly& o) {
-    nmod_poly_init_mod(x_, o.x_->mod);
-    nmod_poly_set(x_, o.x_);
-  }
-  Poly(Poly&& o) noexcept {
-    nmod_poly_init_mod(x_, o.x_->mod);
-    nmod_poly_swap(x_, o.x_);
-  }
-  Poly& operator=(const Poly& o) {
-    if (this != &o) nmod_poly_set(x_, o.x_);
-    return *this;
-  }
-  Poly& operator=(Poly&& o) noexcept {
-    nmod_poly_swap(x_, o.x_);
-    return *this;
-  }
-  ~Poly() { nmod_poly_clear(x_); }
-  nmod_poly_struct* get() { return x_; }
-  const nmod_poly_struct* get() const { return x_; }
-  slong degree() const { return nmod_poly_degree(x_); }
-  bool zero() const { return nmod_poly_is_zero(x_) != 0; }
-
- private:
-  nmod_poly_t x_;
-};
-
-Poly from_sparse(const SparseTPoly& c, int p) {
-  Poly result(static_cast<mp_limb_t>(p));
+NmodPoly from_sparse(const SparseTPoly& c, int p) {
+  NmodPoly result(static_cast<mp_limb_t>(p));
   for (const TTerm& t : c) nmod_poly_set_coeff_ui(result.get(), t.exponent, t.coefficient);
   return result;
 }
 
-SparseTPoly to_sparse(const Poly& c) {
+SparseTPoly to_sparse(const NmodPoly& c) {
   SparseTPoly result;
   for (slong e = 0; e <= c.degree(); ++e) {
     const ulong v = nmod_poly_get_coeff_ui(c.get(), e);
@@ -70,20 +41,20 @@ SparseTPoly to_sparse(const Poly& c) {
 // taken mod R, i.e. T is a root of R.
 struct Arithmetic {
   mp_limb_t p;
-  const Poly* modulus = nullptr;
+  const NmodPoly* modulus = nullptr;
 };
 
-using TSeries = std::vector<Poly>;
+using TSeries = std::vector<NmodPoly>;
 
-TSeries zeros(std::size_t length, mp_limb_t p) { return TSeries(length, Poly(p)); }
+TSeries zeros(std::size_t length, mp_limb_t p) { return TSeries(length, NmodPoly(p)); }
 
 slong top_degree(const TSeries& a) {
   slong d = -1;
-  for (const Poly& c : a) d = std::max(d, c.degree());
+  for (const NmodPoly& c : a) d = std::max(d, c.degree());
   return d;
 }
 
-void reduce(Poly& c, const Arithmetic& ar) {
+void reduce(NmodPoly& c, const Arithmetic& ar) {
   if (ar.modulus && c.degree() >= ar.modulus->degree()) nmod_poly_rem(c.get(), c.get(), ar.modulus->get());
 }
 
@@ -104,7 +75,7 @@ TSeries multiply(const TSeries& a, const TSeries& b, std::size_t length, const A
   // The coefficient arrays are copied directly: packing and unpacking term by term cost
   // as much as the product itself.
   const auto pack = [&](const TSeries& f, std::size_t terms) {
-    Poly packed(ar.p);
+    NmodPoly packed(ar.p);
     const std::size_t used = std::min(terms, f.size());
     // A term of high T-degree may reach into the next ones' places: added, not copied.
     slong size = 0;
@@ -119,8 +90,8 @@ TSeries multiply(const TSeries& a, const TSeries& b, std::size_t length, const A
     _nmod_poly_normalise(packed.get());
     return packed;
   };
-  const Poly x = pack(a, length), y = pack(b, length);
-  Poly product(ar.p);
+  const NmodPoly x = pack(a, length), y = pack(b, length);
+  NmodPoly product(ar.p);
   nmod_poly_mullow(product.get(), x.get(), y.get(), static_cast<slong>(length) * d);
   const slong top = product.get()->length;
   for (std::size_t k = 0; k < length && static_cast<slong>(k) * d < top; ++k) {
@@ -144,9 +115,9 @@ void subtract_from(TSeries& a, const TSeries& b) {
 }
 
 // a += c S^shift b, truncated to a's length.
-void add_scaled(TSeries& a, const TSeries& b, const Poly& c, std::size_t shift, const Arithmetic& ar) {
+void add_scaled(TSeries& a, const TSeries& b, const NmodPoly& c, std::size_t shift, const Arithmetic& ar) {
   if (c.zero()) return;
-  Poly t(ar.p);
+  NmodPoly t(ar.p);
   for (std::size_t k = 0; k + shift < a.size() && k < b.size(); ++k) {
     if (b[k].zero()) continue;
     nmod_poly_mul(t.get(), b[k].get(), c.get());
@@ -157,7 +128,7 @@ void add_scaled(TSeries& a, const TSeries& b, const Poly& c, std::size_t shift, 
 
 TSeries negated(const TSeries& a) {
   TSeries result = a;
-  for (Poly& c : result) nmod_poly_neg(c.get(), c.get());
+  for (NmodPoly& c : result) nmod_poly_neg(c.get(), c.get());
   return result;
 }
 
@@ -244,7 +215,7 @@ std::uint64_t norm_of(int q, const std::vector<std::uint8_t>& level) {
 }
 
 // F_P(s)^(q-1), a polynomial in s of degree Q - 1 with constant term 1 (lowest first).
-std::vector<Poly> g_polynomial(const HeckePrime& prime, std::uint64_t norm) {
+std::vector<NmodPoly> g_polynomial(const HeckePrime& prime, std::uint64_t norm) {
   const int q = prime.q, p = prime.p, d = prime.degree();
   const auto l = carlitz_module_coefficients(prime);
   std::vector<SparseTPoly> f((norm - 1) / static_cast<std::uint64_t>(q - 1) + 1);
@@ -259,7 +230,7 @@ std::vector<Poly> g_polynomial(const HeckePrime& prime, std::uint64_t norm) {
         if (!g[i].empty() && !f[j].empty()) next[i + j] = add(next[i + j], multiply(g[i], f[j], p), p);
     g = std::move(next);
   }
-  std::vector<Poly> result;
+  std::vector<NmodPoly> result;
   for (const SparseTPoly& c : g) result.push_back(from_sparse(c, p));
   return result;
 }
@@ -293,13 +264,13 @@ namespace {
 
 using Level = std::vector<std::uint8_t>;  // over F_p, lowest coefficient first, monic
 
-Poly level_poly(const Level& n, int p) {
-  Poly f(static_cast<mp_limb_t>(p));
+NmodPoly level_poly(const Level& n, int p) {
+  NmodPoly f(static_cast<mp_limb_t>(p));
   for (std::size_t i = 0; i < n.size(); ++i) nmod_poly_set_coeff_ui(f.get(), static_cast<slong>(i), n[i]);
   return f;
 }
 
-Level to_level(const Poly& f) {
+Level to_level(const NmodPoly& f) {
   Level n(static_cast<std::size_t>(f.degree() + 1));
   for (slong i = 0; i <= f.degree(); ++i) n[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(nmod_poly_get_coeff_ui(f.get(), i));
   return n;
@@ -307,13 +278,13 @@ Level to_level(const Poly& f) {
 
 // The monic irreducible factors of N over F_p with their multiplicities.
 std::vector<std::pair<Level, int>> prime_factors(const Level& n, int p) {
-  Poly f = level_poly(n, p);
+  NmodPoly f = level_poly(n, p);
   nmod_poly_factor_t factors;
   nmod_poly_factor_init(factors);
   nmod_poly_factor(factors, f.get());
   std::vector<std::pair<Level, int>> result;
   for (slong i = 0; i < factors->num; ++i) {
-    Poly x(static_cast<mp_limb_t>(p));
+    NmodPoly x(static_cast<mp_limb_t>(p));
     nmod_poly_set(x.get(), factors->p + i);
     result.push_back({to_level(x), static_cast<int>(factors->exp[i])});
   }
@@ -323,19 +294,19 @@ std::vector<std::pair<Level, int>> prime_factors(const Level& n, int p) {
 }
 
 Level level_product(const Level& a, const Level& b, int p) {
-  Poly x = level_poly(a, p), y = level_poly(b, p);
+  NmodPoly x = level_poly(a, p), y = level_poly(b, p);
   nmod_poly_mul(x.get(), x.get(), y.get());
   return to_level(x);
 }
 
 Level level_quotient(const Level& a, const Level& b, int p) {
-  Poly x = level_poly(a, p), y = level_poly(b, p);
+  NmodPoly x = level_poly(a, p), y = level_poly(b, p);
   nmod_poly_div(x.get(), x.get(), y.get());
   return to_level(x);
 }
 
 Level level_gcd(const Level& a, const Level& b, int p) {
-  Poly x = level_poly(a, p), y = level_poly(b, p), g(static_cast<mp_limb_t>(p));
+  NmodPoly x = level_poly(a, p), y = level_poly(b, p), g(static_cast<mp_limb_t>(p));
   nmod_poly_gcd(g.get(), x.get(), y.get());
   nmod_poly_make_monic(g.get(), g.get());
   return to_level(g);
@@ -443,15 +414,15 @@ XPoly whole_block(BlockContext& x, const Level& a, const Level& d) {
   if (qa == 1) {
     if (length > 1) nmod_poly_set_coeff_ui(s_a[1].get(), 0, 1);
   } else {
-    const std::vector<Poly> g_a = g_polynomial(prime_of(x.q, a), qa);
+    const std::vector<NmodPoly> g_a = g_polynomial(prime_of(x.q, a), qa);
     TSeries g_series = zeros(length, ar.p);
     for (std::size_t i = 0; i < g_a.size() && i < length; ++i) g_series[i] = g_a[i];
     const TSeries inverse_g = inverse(g_series, length, ar);
     for (std::size_t i = 0; i + qa < length; ++i) s_a[i + qa] = inverse_g[i];
   }
-  std::vector<Poly> g_d;
+  std::vector<NmodPoly> g_d;
   if (qd == 1) {
-    g_d.push_back(Poly(ar.p));
+    g_d.push_back(NmodPoly(ar.p));
     nmod_poly_set_coeff_ui(g_d[0].get(), 0, 1);
   } else {
     g_d = g_polynomial(prime_of(x.q, d), qd);
@@ -514,20 +485,20 @@ namespace {
 // A polynomial in X and Y over F_p[T]: the coefficient of X^m Y^n at m (ny + 1) + n.
 struct XYPoly {
   std::size_t nx = 0, ny = 0;  // the degrees it has room for
-  std::vector<Poly> c;
-  XYPoly(std::size_t x, std::size_t y, mp_limb_t p) : nx(x), ny(y), c((x + 1) * (y + 1), Poly(p)) {}
-  Poly& at(std::size_t m, std::size_t n) { return c[m * (ny + 1) + n]; }
-  const Poly& at(std::size_t m, std::size_t n) const { return c[m * (ny + 1) + n]; }
+  std::vector<NmodPoly> c;
+  XYPoly(std::size_t x, std::size_t y, mp_limb_t p) : nx(x), ny(y), c((x + 1) * (y + 1), NmodPoly(p)) {}
+  NmodPoly& at(std::size_t m, std::size_t n) { return c[m * (ny + 1) + n]; }
+  const NmodPoly& at(std::size_t m, std::size_t n) const { return c[m * (ny + 1) + n]; }
 };
 
 slong top_degree(const XYPoly& a) {
   slong d = -1;
-  for (const Poly& x : a.c) d = std::max(d, x.degree());
+  for (const NmodPoly& x : a.c) d = std::max(d, x.degree());
   return d;
 }
 
 std::size_t terms(const XYPoly& a) {
-  return static_cast<std::size_t>(std::count_if(a.c.begin(), a.c.end(), [](const Poly& x) { return !x.zero(); }));
+  return static_cast<std::size_t>(std::count_if(a.c.begin(), a.c.end(), [](const NmodPoly& x) { return !x.zero(); }));
 }
 
 // a b: term by term when a factor has few terms or fills less than half of its rectangle
@@ -542,7 +513,7 @@ XYPoly times(const XYPoly& a, const XYPoly& b, mp_limb_t p) {
   const XYPoly& sparse = a_sparser ? a : b;
   const XYPoly& other = a_sparser ? b : a;
   if (terms(sparse) <= 8 || 2 * terms(sparse) < sparse.c.size()) {
-    Poly t(p);
+    NmodPoly t(p);
     for (std::size_t m = 0; m <= sparse.nx; ++m)
       for (std::size_t n = 0; n <= sparse.ny; ++n) {
         if (sparse.at(m, n).zero()) continue;
@@ -557,7 +528,7 @@ XYPoly times(const XYPoly& a, const XYPoly& b, mp_limb_t p) {
   }
   const slong d = da + db + 1;
   const auto pack = [&](const XYPoly& f) {
-    Poly packed(p);
+    NmodPoly packed(p);
     const slong size = static_cast<slong>(r.c.size()) * d;
     nmod_poly_fit_length(packed.get(), size);
     std::fill(packed.get()->coeffs, packed.get()->coeffs + size, mp_limb_t{0});
@@ -570,8 +541,8 @@ XYPoly times(const XYPoly& a, const XYPoly& b, mp_limb_t p) {
     _nmod_poly_normalise(packed.get());
     return packed;
   };
-  const Poly x = pack(a), y = pack(b);
-  Poly product(p);
+  const NmodPoly x = pack(a), y = pack(b);
+  NmodPoly product(p);
   nmod_poly_mul(product.get(), x.get(), y.get());
   const slong top = product.get()->length;
   for (std::size_t k = 0; k < r.c.size() && static_cast<slong>(k) * d < top; ++k) {
@@ -608,7 +579,7 @@ XYPoly frobenius(const XYPoly& a, std::size_t q, mp_limb_t p) {
 }
 
 // sum of c X^m Y^n over the given terms.
-XYPoly xy_poly(std::initializer_list<std::tuple<std::size_t, std::size_t, Poly>> terms, mp_limb_t p) {
+XYPoly xy_poly(std::initializer_list<std::tuple<std::size_t, std::size_t, NmodPoly>> terms, mp_limb_t p) {
   std::size_t nx = 0, ny = 0;
   for (const auto& [m, n, c] : terms) nx = std::max(nx, m), ny = std::max(ny, n);
   XYPoly r(nx, ny, p);
@@ -616,8 +587,8 @@ XYPoly xy_poly(std::initializer_list<std::tuple<std::size_t, std::size_t, Poly>>
   return r;
 }
 
-Poly t_power(std::uint64_t e, mp_limb_t p, mp_limb_t coefficient = 1) {
-  Poly r(p);
+NmodPoly t_power(std::uint64_t e, mp_limb_t p, mp_limb_t coefficient = 1) {
+  NmodPoly r(p);
   nmod_poly_set_coeff_ui(r.get(), static_cast<slong>(e), coefficient);
   return r;
 }
@@ -641,12 +612,12 @@ ModularPolynomial phi_t_from_isogenies(int q, int p) {
   const mp_limb_t pp = static_cast<mp_limb_t>(p), minus = pp - 1;
   const std::size_t qq = static_cast<std::size_t>(q);
   const auto constant = [&](mp_limb_t c) { return t_power(0, pp, c); };
-  Poly t0 = t_power(1, pp);
+  NmodPoly t0 = t_power(1, pp);
   nmod_poly_sub(t0.get(), t0.get(), t_power(qq, pp).get());
-  Poly t0_q(pp), t0_q1(pp);
+  NmodPoly t0_q(pp), t0_q1(pp);
   nmod_poly_inflate(t0_q.get(), t0.get(), qq);
   nmod_poly_mul(t0_q1.get(), t0_q.get(), t0.get());
-  Poly minus_t0_q1(pp), minus_t(pp), minus_tq(pp), minus_t_t0(pp);
+  NmodPoly minus_t0_q1(pp), minus_t(pp), minus_tq(pp), minus_t_t0(pp);
   nmod_poly_neg(minus_t0_q1.get(), t0_q1.get());
   nmod_poly_neg(minus_t.get(), t_power(1, pp).get());
   nmod_poly_neg(minus_tq.get(), t_power(qq, pp).get());
@@ -680,7 +651,7 @@ ModularPolynomial phi_t_from_isogenies(int q, int p) {
     }
     now = plus(times(frobenius(s, qq, pp), s, pp), power, false, pp);
     const mp_limb_t half = n_invmod(2, pp);
-    for (Poly& c : now.c) nmod_poly_scalar_mul_nmod(c.get(), c.get(), half);
+    for (NmodPoly& c : now.c) nmod_poly_scalar_mul_nmod(c.get(), c.get(), half);
   }
   const XYPoly t = xy_poly({{0, 0, t_power(1, pp)}}, pp), t2 = xy_poly({{0, 0, t_power(2, pp)}}, pp);
   const XYPoly inner = plus(plus(r, times(t, s, pp), false, pp), times(t2, d, pp), false, pp);
@@ -694,12 +665,12 @@ ModularPolynomial phi_t_from_isogenies(int q, int p) {
   phi.a.assign(psi + 1, std::vector<SparseTPoly>(psi + 1));
   for (std::size_t m = 0; m <= num.nx; ++m)
     for (std::size_t n = 0; n <= num.ny; ++n) {
-      const Poly& c = num.at(m, n);
+      const NmodPoly& c = num.at(m, n);
       if (c.zero()) continue;
       if (n == 0 || m > psi || n - 1 > psi) throw std::logic_error("Phi_T from the isogenies has a term out of place");
       for (slong e = 0; e < static_cast<slong>(shift); ++e)
         if (nmod_poly_get_coeff_ui(c.get(), e) != 0) throw std::logic_error("Phi_T from the isogenies is not divisible by T^(q^2+q+1)");
-      Poly quotient(pp);
+      NmodPoly quotient(pp);
       nmod_poly_shift_right(quotient.get(), c.get(), static_cast<slong>(shift));
       phi.a[m][n - 1] = to_sparse(quotient);
     }
@@ -765,7 +736,7 @@ ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& lev
     for (auto& row : phi.a)
       for (SparseTPoly& c : row) {
         if (c.empty()) continue;
-        Poly x = from_sparse(c, phi.p);
+        NmodPoly x = from_sparse(c, phi.p);
         nmod_poly_taylor_shift(x.get(), x.get(), level[0]);
         c = to_sparse(x);
       }
@@ -773,7 +744,7 @@ ModularPolynomial modular_polynomial(int q, const std::vector<std::uint8_t>& lev
 }
 
 namespace {
-ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const Poly* modulus);
+ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const NmodPoly* modulus);
 }  // namespace
 
 ModularPolynomial modular_polynomial_from_expansions(int q, const std::vector<std::uint8_t>& level, unsigned jobs) {
@@ -785,13 +756,13 @@ ModularPolynomial modular_polynomial_piece(int q, const std::vector<std::uint8_t
   const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
   if (modulus.empty() || modulus.back().exponent == 0 || modulus.back().coefficient != 1)
     throw std::invalid_argument("the modulus of a piece must be monic of degree 1 or more");
-  const Poly r = from_sparse(modulus, p);
+  const NmodPoly r = from_sparse(modulus, p);
   return expansion_route(q, level, jobs, &r);
 }
 
 namespace {
 
-ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const Poly* modulus) {
+ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const NmodPoly* modulus) {
   if (auto why = level_problem(q, level)) throw ModularLevelError(*why);
   const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
   const Arithmetic ar{static_cast<mp_limb_t>(p), modulus};
@@ -858,12 +829,12 @@ ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level,
         r[static_cast<std::size_t>(t + static_cast<long>(psi))] = a_m.c[k];
       }
       for (std::size_t n = width; n-- > 0;) {
-        Poly coefficient = r[static_cast<std::size_t>(psi) - n];
+        NmodPoly coefficient = r[static_cast<std::size_t>(psi) - n];
         reduce(coefficient, ar);
         if (coefficient.zero()) continue;
         if (n % 2 == 1) nmod_poly_neg(coefficient.get(), coefficient.get());
         for (std::size_t k = 0; k <= n; ++k) {
-          Poly t(ar.p);
+          NmodPoly t(ar.p);
           nmod_poly_mul(t.get(), coefficient.get(), powers[n][k].get());
           reduce(t, ar);
           nmod_poly_sub(r[static_cast<std::size_t>(psi) - n + k].get(), r[static_cast<std::size_t>(psi) - n + k].get(),
@@ -896,19 +867,19 @@ ModularPolynomial combine_modular_pieces(const std::vector<ModularPiece>& pieces
   // Chinese remainders, one modulus after the other: c <- c + M ((r - c) M^-1 mod R), M <- M R.
   ModularPolynomial phi = first;
   const std::size_t width = first.a.size();
-  std::vector<Poly> c;
+  std::vector<NmodPoly> c;
   for (const auto& row : first.a)
     for (const SparseTPoly& x : row) c.push_back(from_sparse(x, first.p));
-  Poly m = from_sparse(pieces.front().modulus, first.p);
-  Poly inverse_m(p), g(p), t(p), diff(p);
+  NmodPoly m = from_sparse(pieces.front().modulus, first.p);
+  NmodPoly inverse_m(p), g(p), t(p), diff(p);
   for (std::size_t i = 1; i < pieces.size(); ++i) {
-    const Poly r = from_sparse(pieces[i].modulus, first.p);
+    const NmodPoly r = from_sparse(pieces[i].modulus, first.p);
     nmod_poly_rem(t.get(), m.get(), r.get());
     nmod_poly_gcd(g.get(), t.get(), r.get());
     if (g.degree() != 0) throw std::invalid_argument("the moduli of the pieces are not coprime");
     nmod_poly_invmod(inverse_m.get(), t.get(), r.get());
     for (std::size_t k = 0; k < c.size(); ++k) {
-      const Poly x = from_sparse(pieces[i].phi.a[k / width][k % width], first.p);
+      const NmodPoly x = from_sparse(pieces[i].phi.a[k / width][k % width], first.p);
       nmod_poly_rem(t.get(), c[k].get(), r.get());
       nmod_poly_sub(diff.get(), x.get(), t.get());
       nmod_poly_mulmod(diff.get(), diff.get(), inverse_m.get(), r.get());
@@ -944,15 +915,15 @@ slong check_field_degree(int p) {
 // (1.5 ms for p = 2); this is k + 1 products modulo R0 and one nullspace of a k x (k + 1)
 // matrix (the coordinates of alpha^0 .. alpha^k; of dimension 1 exactly when alpha lies
 // in no smaller field, else alpha is drawn again, with probability below p^(k/2 - k)).
-Poly random_point_modulus(int p, std::uint64_t seed) {
+NmodPoly random_point_modulus(int p, std::uint64_t seed) {
   const mp_limb_t pp = static_cast<mp_limb_t>(p);
   const slong k = check_field_degree(p);
   flint_rand_t state;
   flint_randinit(state);
   flint_randseed(state, seed | 1, seed >> 1 | 1);
-  Poly field = from_sparse(check_field_modulus(p), p);
+  NmodPoly field = from_sparse(check_field_modulus(p), p);
   if (field.degree() != k) nmod_poly_randtest_monic_irreducible(field.get(), state, k + 1);
-  Poly alpha(pp), power(pp), result(pp);
+  NmodPoly alpha(pp), power(pp), result(pp);
   nmod_mat_t powers, kernel;
   nmod_mat_init(powers, k, k + 1, pp);
   nmod_mat_init(kernel, k + 1, k + 1, pp);
@@ -1017,10 +988,10 @@ std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi,
   const std::size_t big_q = static_cast<std::size_t>(norm_of(phi.q, phi.level));
   const auto factors = prime_factors(phi.level, p);
   const bool prime = factors.size() == 1 && factors[0].second == 1;
-  const Poly level = from_sparse(prime_polynomial(prime_of(phi.q, phi.level)), p);
+  const NmodPoly level = from_sparse(prime_polynomial(prime_of(phi.q, phi.level)), p);
   for (std::size_t m = 0; m < width && prime; ++m)
     for (std::size_t n = 0; n < width; ++n) {
-      Poly c = from_sparse(phi.a[m][n], p);
+      NmodPoly c = from_sparse(phi.a[m][n], p);
       nmod_poly_rem(c.get(), c.get(), level.get());
       const bool plus = (m == big_q + 1 && n == 0) || (m == 0 && n == big_q + 1);
       const bool minus = (m == big_q && n == big_q) || (m == 1 && n == 1);
@@ -1035,12 +1006,12 @@ std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi,
   //   S^((Q+1) psi) Phi(j, j(Nz)) = sum_m A^m S^(Q(psi-m)) sum_n a(m,n) B^n S^(psi-n),
   // taken through S^((Q+1) psi + beyond).
   const mp_limb_t pp = static_cast<mp_limb_t>(p);
-  Poly modulus = random_point_modulus(p, seed);
+  NmodPoly modulus = random_point_modulus(p, seed);
   const slong k = modulus.degree();
   const Arithmetic ar{pp, &modulus};
   const std::uint64_t psi = phi.psi;
   const std::size_t length = static_cast<std::size_t>((big_q + 1) * psi + beyond + 1);
-  const std::vector<Poly> g = g_polynomial(prime_of(phi.q, phi.level), big_q);
+  const std::vector<NmodPoly> g = g_polynomial(prime_of(phi.q, phi.level), big_q);
   const SparsePolynomial sj = s_times_j(phi.q, p, length, 1);
   const TSeries b = from_sparse_series(sj, length, ar);
   TSeries g_series = zeros(length, pp);
@@ -1066,7 +1037,7 @@ std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi,
   // each B^n S^(psi-n) packed once, each a(m,n) one product with it, the sum unpacked and
   // reduced once, in place of a product and a reduction per coefficient.
   const slong d = 2 * modulus.degree() - 1;
-  std::vector<Poly> packed(width, Poly(pp));
+  std::vector<NmodPoly> packed(width, NmodPoly(pp));
   for (std::size_t n = 0; n < width; ++n) {
     nmod_poly_struct* x = packed[n].get();
     const std::size_t shift = static_cast<std::size_t>(psi) - n;
@@ -1080,13 +1051,13 @@ std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi,
     _nmod_poly_normalise(x);
   }
   TSeries total = zeros(length, pp);
-  Poly sum(pp), term(pp);
+  NmodPoly sum(pp), term(pp);
   for (std::size_t m = width; m-- > 0;) {
     total = multiply(total, a, length, ar);
     nmod_poly_zero(sum.get());
     for (std::size_t n = 0; n < width; ++n) {
       if (phi.a[m][n].empty()) continue;
-      Poly c = from_sparse(phi.a[m][n], p);
+      NmodPoly c = from_sparse(phi.a[m][n], p);
       reduce(c, ar);
       nmod_poly_mul(term.get(), c.get(), packed[n].get());
       nmod_poly_add(sum.get(), sum.get(), term.get());
@@ -1094,7 +1065,7 @@ std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi,
     const std::size_t shift = static_cast<std::size_t>(big_q * (psi - m));
     for (std::size_t k = 0; k + shift < length && static_cast<slong>(k) * d < sum.get()->length; ++k) {
       const slong from = static_cast<slong>(k) * d, count = std::min(d, sum.get()->length - from);
-      Poly c(pp);
+      NmodPoly c(pp);
       nmod_poly_fit_length(c.get(), count);
       std::copy(sum.get()->coeffs + from, sum.get()->coeffs + from + count, c.get()->coeffs);
       c.get()->length = count;
@@ -1117,12 +1088,12 @@ std::vector<ModularCheck> check_modular_polynomial(const ModularPolynomial& phi,
 TFactorisation factor_coefficient(const SparseTPoly& c, int p) {
   TFactorisation result;
   if (c.empty()) return result;
-  Poly f = from_sparse(c, p);
+  NmodPoly f = from_sparse(c, p);
   nmod_poly_factor_t factors;
   nmod_poly_factor_init(factors);
   result.unit = static_cast<std::uint8_t>(nmod_poly_factor(factors, f.get()));
   for (slong i = 0; i < factors->num; ++i) {
-    Poly x(static_cast<mp_limb_t>(p));
+    NmodPoly x(static_cast<mp_limb_t>(p));
     nmod_poly_set(x.get(), factors->p + i);
     result.factors.push_back({to_sparse(x), static_cast<int>(factors->exp[i])});
   }

@@ -1,4 +1,4 @@
-// nmod_poly_t (FLINT) as a C++ value, for the sources of this folder that work with it.
+// nmod_poly_t (FLINT) as a C++ value, for the sources that work with it.
 #ifndef VELKOR_MATH_PRODUCTS_NMOD_POLY_VALUE_H
 #define VELKOR_MATH_PRODUCTS_NMOD_POLY_VALUE_H
 
@@ -11,11 +11,11 @@ class NmodPoly {
   explicit NmodPoly(mp_limb_t p) { nmod_poly_init(v_, p); }
   ~NmodPoly() { nmod_poly_clear(v_); }
   NmodPoly(const NmodPoly& other) {
-    nmod_poly_init(v_, other.v_->mod.n);
+    nmod_poly_init_mod(v_, other.v_->mod);
     nmod_poly_set(v_, other.v_);
   }
   NmodPoly(NmodPoly&& other) noexcept {
-    nmod_poly_init(v_, other.v_->mod.n);
+    nmod_poly_init_mod(v_, other.v_->mod);
     nmod_poly_swap(v_, other.v_);
   }
   NmodPoly& operator=(const NmodPoly& other) {
