@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <pthread.h>
@@ -144,11 +145,73 @@ OutputDestination output_destination(const std::string& path) {
                     "; velkor-gen writes regular files, FIFOs and character devices");
 }
 
-// The size from which write_out digests beside the writing.
+// The size from which write_out digests beside the writing, and from which a piece
+// starts the direct writing (write_past_cache).
 constexpr std::size_t kDigestBesideWrite = std::size_t{1} << 20;
+// Direct writes: their offsets, lengths and memory in multiples of kDirectAlignment
+// (the page, a multiple of the logical block of the disks we write to), gathered into
+// kStagingBytes, against which a system call costs nothing.
+constexpr std::size_t kDirectAlignment = 4096;
+constexpr std::size_t kStagingBytes = std::size_t{8} << 20;
 
 DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd), block_(1 << 16) {
   setp(block_.data(), block_.data() + block_.size());
+}
+
+DescriptorBuffer::~DescriptorBuffer() {
+  if (staging_) ::operator delete(staging_, std::align_val_t(kDirectAlignment));
+}
+
+void DescriptorBuffer::write_past_cache() { direct_allowed_ = true; }
+
+bool DescriptorBuffer::set_direct(bool direct) {
+  if (direct && !staging_) {
+    staging_ = static_cast<char*>(::operator new(kStagingBytes, std::align_val_t(kDirectAlignment), std::nothrow));
+    if (!staging_) return direct_allowed_ = false;
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT) != 0) {
+    if (direct) return direct_allowed_ = false;
+    error_ = errno;  // a descriptor that stays direct would fail the next partial write anyway
+    return false;
+  }
+  direct_ = direct;
+  return true;
+}
+
+bool DescriptorBuffer::put(const char* data, std::size_t size) {
+  if (direct_) return stage(data, size);
+  if (!direct_allowed_ || size < kDigestBesideWrite) return write_out(data, size);
+  // Through the cache up to the next aligned offset, then direct.
+  const std::size_t lead = std::min(size, (kDirectAlignment - written_ % kDirectAlignment) % kDirectAlignment);
+  if (lead > 0 && !write_out(data, lead)) return false;
+  if (size == lead) return true;
+  if (!set_direct(true)) return write_out(data + lead, size - lead);
+  return stage(data + lead, size - lead);
+}
+
+bool DescriptorBuffer::stage(const char* data, std::size_t size) {
+  while (size > 0) {
+    const std::size_t n = std::min(size, kStagingBytes - staged_);
+    std::memcpy(staging_ + staged_, data, n);
+    staged_ += n;
+    data += n;
+    size -= n;
+    if (staged_ < kStagingBytes) break;
+    staged_ = 0;
+    if (!write_out(staging_, kStagingBytes)) return false;
+    if (!direct_) return write_out(data, size);  // a direct write failed: the rest through the cache
+  }
+  return true;
+}
+
+bool DescriptorBuffer::unstage() {
+  if (!direct_) return true;
+  const std::size_t aligned = staged_ / kDirectAlignment * kDirectAlignment, tail = staged_ - aligned;
+  staged_ = 0;
+  if (aligned > 0 && !write_out(staging_, aligned)) return false;
+  if (direct_ && !set_direct(false)) return false;
+  return tail == 0 || write_out(staging_ + aligned, tail);
 }
 
 bool DescriptorBuffer::write_out(const char* data, std::size_t size) {
@@ -172,8 +235,17 @@ bool DescriptorBuffer::write_out(const char* data, std::size_t size) {
   const std::uint64_t start = written_;
   while (size > 0 && error_ == 0) {
     const ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (direct_ && (n < 0 || static_cast<std::size_t>(n) < size)) {
+      // Refused or cut short (a file-size limit, a full disk, an alignment this disk does
+      // not take): the rest, and everything after, through the cache, which reports the
+      // cause as a write without O_DIRECT would.
+      direct_allowed_ = false;
+      if (!set_direct(false)) break;
+      if (n < 0) continue;
+    }
     if (n < 0) {
-      if (errno != EINTR) error_ = errno;
+      error_ = errno;
       continue;
     }
     if (digest_) digest_->add(std::string_view(data, static_cast<std::size_t>(n)));
@@ -183,13 +255,14 @@ bool DescriptorBuffer::write_out(const char* data, std::size_t size) {
   }
   // The disk starts on a large piece at once, so that the sync at the end waits for
   // little more than the last piece (no effect, and no error, on a FIFO or a device).
-  if (error_ == 0 && written_ - start >= kDigestBesideWrite)
+  // Direct writes are on the disk already.
+  if (error_ == 0 && !direct_ && written_ - start >= kDigestBesideWrite)
     ::sync_file_range(fd_, static_cast<off64_t>(start), static_cast<off64_t>(written_ - start), SYNC_FILE_RANGE_WRITE);
   return error_ == 0;
 }
 
 bool DescriptorBuffer::drain() {
-  const bool ok = write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  const bool ok = put(pbase(), static_cast<std::size_t>(pptr() - pbase()));
   setp(block_.data(), block_.data() + block_.size());
   return ok;
 }
@@ -210,11 +283,11 @@ std::streamsize DescriptorBuffer::xsputn(const char* data, std::streamsize size)
     return size;
   }
   // A large piece goes out directly, after what is buffered.
-  if (!drain() || !write_out(data, static_cast<std::size_t>(size))) return 0;
+  if (!drain() || !put(data, static_cast<std::size_t>(size))) return 0;
   return size;
 }
 
-int DescriptorBuffer::sync() { return drain() ? 0 : -1; }
+int DescriptorBuffer::sync() { return drain() && unstage() ? 0 : -1; }
 
 AtomicFile::AtomicFile(std::string path, bool digest)
     : path_(std::move(path)),
@@ -223,6 +296,7 @@ AtomicFile::AtomicFile(std::string path, bool digest)
       buffer_(fd_),
       stream_(&buffer_) {
   buffer_.digest_into(digest_.get());
+  if (!in_place_) buffer_.write_past_cache();
 }
 
 int AtomicFile::open_destination() {

@@ -30,8 +30,19 @@ class OutputError : public std::runtime_error {
 class DescriptorBuffer : public std::streambuf {
  public:
   explicit DescriptorBuffer(int fd);
+  ~DescriptorBuffer() override;
   DescriptorBuffer(const DescriptorBuffer&) = delete;
   DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+
+  // For a regular file written from its start: once a large piece arrives, the bytes
+  // go to the disk past the page cache (O_DIRECT), gathered in aligned blocks of
+  // 8 MiB, and only the last partial 4 KiB of each flush through the cache. A fresh
+  // page of the cache costs more to hand out than the disk takes to write it on
+  // machines whose memory the host gives back while it is free (2.2 GB in 10 to 30 s
+  // there, against 1 s direct). Where the file system refuses O_DIRECT, or a direct
+  // write fails or stops short (ulimit -f), the bytes go through the cache as before,
+  // so that the error the caller sees is the same.
+  void write_past_cache();
 
   // The errno of the first failed write, or 0.
   int error() const { return error_; }
@@ -48,13 +59,21 @@ class DescriptorBuffer : public std::streambuf {
 
  private:
   bool drain();
+  bool put(const char* data, std::size_t size);  // into the staging block, or out
+  bool stage(const char* data, std::size_t size);
+  bool unstage();  // the staging block out, its last partial 4 KiB through the cache
   bool write_out(const char* data, std::size_t size);
+  bool set_direct(bool direct);
 
   int fd_;
   int error_ = 0;
   std::uint64_t written_ = 0;
   Sha256* digest_ = nullptr;
   std::vector<char> block_;
+  bool direct_allowed_ = false;  // write_past_cache, and no direct write has failed
+  bool direct_ = false;          // the descriptor has O_DIRECT set
+  char* staging_ = nullptr;      // aligned; holds the bytes after written_ while staged_ > 0 or direct_
+  std::size_t staged_ = 0;
 };
 
 // Where the bytes for `-o PATH` go. A regular file (or a new name) is replaced atomically;
