@@ -64,7 +64,15 @@ SeriesSizeBound series_size_bound(const SeriesInfo& info, bool binary) {
     case FormKind::G: terms = dense_terms(0, last, q, q), top = q * last; break;
     // S j, stored from S^0 to S^(N+1): T-degree at most q m at S^m, e = m modulo q-1.
     case FormKind::J: terms = dense_terms(0, last + 1, q, q), top = q * (last + 1); break;
-    default: terms = dense_terms(0, last, 1, q); break;
+    case FormKind::Product:
+    case FormKind::Inverse:
+    case FormKind::H:
+    case FormKind::Delta:
+    case FormKind::E:
+    case FormKind::DeltaT:
+    case FormKind::DeltaW:
+    case FormKind::ET:
+    case FormKind::Eigenform: terms = dense_terms(0, last, 1, q); break;
   }
   SeriesSizeBound bound;
   bound.terms = terms;
