@@ -159,6 +159,7 @@ DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd), block_(1 << 16) {
 }
 
 DescriptorBuffer::~DescriptorBuffer() {
+  finish_digest();
   if (staging_) ::operator delete(staging_, std::align_val_t(kDirectAlignment));
 }
 
@@ -166,7 +167,7 @@ void DescriptorBuffer::write_past_cache() { direct_allowed_ = true; }
 
 bool DescriptorBuffer::set_direct(bool direct) {
   if (direct && !staging_) {
-    staging_ = static_cast<char*>(::operator new(kStagingBytes, std::align_val_t(kDirectAlignment), std::nothrow));
+    staging_ = static_cast<char*>(::operator new(2 * kStagingBytes, std::align_val_t(kDirectAlignment), std::nothrow));
     if (!staging_) return direct_allowed_ = false;
   }
   const int flags = ::fcntl(fd_, F_GETFL);
@@ -181,6 +182,7 @@ bool DescriptorBuffer::set_direct(bool direct) {
 
 bool DescriptorBuffer::put(const char* data, std::size_t size) {
   if (direct_) return stage(data, size);
+  finish_digest();
   if (!direct_allowed_ || size < kDigestBesideWrite) return write_out(data, size);
   // Through the cache up to the next aligned offset, then direct.
   const std::size_t lead = std::min(size, (kDirectAlignment - written_ % kDirectAlignment) % kDirectAlignment);
@@ -193,25 +195,54 @@ bool DescriptorBuffer::put(const char* data, std::size_t size) {
 bool DescriptorBuffer::stage(const char* data, std::size_t size) {
   while (size > 0) {
     const std::size_t n = std::min(size, kStagingBytes - staged_);
-    std::memcpy(staging_ + staged_, data, n);
+    std::memcpy(staging_ + filling_ * kStagingBytes + staged_, data, n);
     staged_ += n;
     data += n;
     size -= n;
     if (staged_ < kStagingBytes) break;
     staged_ = 0;
-    if (!write_out(staging_, kStagingBytes)) return false;
-    if (!direct_) return write_out(data, size);  // a direct write failed: the rest through the cache
+    const char* full = staging_ + filling_ * kStagingBytes;
+    filling_ ^= 1;
+    if (!write_staged(full)) return false;
+    if (!direct_) {  // a direct write failed: the rest through the cache
+      finish_digest();
+      return write_out(data, size);
+    }
   }
   return true;
 }
 
+bool DescriptorBuffer::write_staged(const char* block) {
+  // Digested on a thread of its own while it is written and the other block fills: the
+  // digest (about 1.6 GB/s) is then all the writing waits for.
+  finish_digest();
+  Sha256* const digest = digest_;
+  if (digest) {
+    try {
+      digesting_ = std::thread([digest, block] { digest->add(std::string_view(block, kStagingBytes)); });
+    } catch (const std::system_error&) {
+    }
+  }
+  if (!digesting_.joinable()) return write_out(block, kStagingBytes);
+  digest_ = nullptr;
+  const bool ok = write_out(block, kStagingBytes);
+  digest_ = digest;
+  return ok;
+}
+
+void DescriptorBuffer::finish_digest() {
+  if (digesting_.joinable()) digesting_.join();
+}
+
 bool DescriptorBuffer::unstage() {
+  finish_digest();
   if (!direct_) return true;
+  const char* block = staging_ + filling_ * kStagingBytes;
   const std::size_t aligned = staged_ / kDirectAlignment * kDirectAlignment, tail = staged_ - aligned;
   staged_ = 0;
-  if (aligned > 0 && !write_out(staging_, aligned)) return false;
+  if (aligned > 0 && !write_out(block, aligned)) return false;
   if (direct_ && !set_direct(false)) return false;
-  return tail == 0 || write_out(staging_ + aligned, tail);
+  return tail == 0 || write_out(block + aligned, tail);
 }
 
 bool DescriptorBuffer::write_out(const char* data, std::size_t size) {

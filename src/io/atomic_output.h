@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vgen {
@@ -61,6 +62,8 @@ class DescriptorBuffer : public std::streambuf {
   bool drain();
   bool put(const char* data, std::size_t size);  // into the staging block, or out
   bool stage(const char* data, std::size_t size);
+  bool write_staged(const char* block);  // a full staging block
+  void finish_digest();
   bool unstage();  // the staging block out, its last partial 4 KiB through the cache
   bool write_out(const char* data, std::size_t size);
   bool set_direct(bool direct);
@@ -72,8 +75,10 @@ class DescriptorBuffer : public std::streambuf {
   std::vector<char> block_;
   bool direct_allowed_ = false;  // write_past_cache, and no direct write has failed
   bool direct_ = false;          // the descriptor has O_DIRECT set
-  char* staging_ = nullptr;      // aligned; holds the bytes after written_ while staged_ > 0 or direct_
+  char* staging_ = nullptr;      // two aligned blocks; the bytes after written_ in block filling_
   std::size_t staged_ = 0;
+  int filling_ = 0;
+  std::thread digesting_;        // of the block written last
 };
 
 // Where the bytes for `-o PATH` go. A regular file (or a new name) is replaced atomically;
