@@ -526,6 +526,8 @@ TEST(OutputPair, FileSizeLimitKeepsTheOldPair) {
       // The file breaks off early, and late.
       {"series h -q 3 --to 243 -o F", "series h -q 3 --to 2187 -o F", 8},
       {"series h -q 3 --to 243 -o F", "series h -q 3 --to 2187 -o F", 4000},
+      // Inside the file's direct write (2.6 MB), at an offset no block of the disk ends on.
+      {"series h -q 3 --to 243 -o F", "series h -q 3 --to 2187 -o F", 4001},
       // A format without companion written over a velkor pair: the old companion stays.
       {"series h -q 3 --to 243 -o F", "series h -q 3 --to 2187 --format text -o F", 100},
       {"series h -q 3 --to 243 -o F", "hecke -P T F -o F2", 0},
