@@ -244,6 +244,9 @@ class GradedRows final : public SeriesRows {
 }  // namespace
 
 SparsePolynomial to_sparse(const GradedSeries& f, unsigned jobs) {
+  // The terms come from the heap, which large_allocation's waiting does not cover: the
+  // grids a computation gave back just before must be gone first, or the peak would grow.
+  wait_for_large_releases();
   std::vector<SparseTPoly> rows(f.last() + 1);
   std::vector<Converter> converters(threads_for(rows.size(), jobs, kRowsPerTask), Converter(f.q(), f.p()));
   parallel_for(rows.size(), jobs, kRowsPerTask, [&](std::size_t begin, std::size_t end, unsigned thread) {
