@@ -40,6 +40,9 @@ SparsePolynomial shift_down(const SparsePolynomial& f, std::uint64_t shift) {
 
 namespace {
 
+std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, int q, int p, std::uint64_t last,
+                                                     std::uint64_t rows, unsigned jobs);
+
 // f S^-shift from a graded f (its rows below S^shift zero), in the sparse layout; the
 // terms moved, not copied.
 SparsePolynomial sparse_shifted_down(const GradedSeries& f, std::uint64_t shift, unsigned jobs) {
@@ -87,7 +90,9 @@ GradedSeries lifted_j_graded(const GradedSeries& big_g, const SparsePolynomial& 
   // The last product reads G V only to S^(last+q-1) (Frob(B) starts at S^(q(q-1))), where,
   // G starting at S^(q-1), V to S^last suffices: C = G (V mod S^(last+1)), formed to S^top
   // as the last product's first factor must be, is G V there.
-  const GradedSeries v = to_graded(q_minus_1_power(u, q, p, last, jobs), q, p, top, jobs, kFormsBasis);
+  std::optional<GradedSeries> by_terms = q_minus_1_power_by_terms(u, q, p, last, top, jobs);
+  const GradedSeries v = by_terms ? std::move(*by_terms)
+                                  : to_graded(q_minus_1_power(u, q, p, last, jobs), q, p, top, jobs, kFormsBasis);
   const GradedSeries c = multiply_transform(big_g, v, 0, top, jobs);
   GradedSeries lifted = multiply_transform(c, b, 1, top, jobs);
   const std::uint8_t modulus = static_cast<std::uint8_t>(p);
@@ -253,16 +258,17 @@ std::vector<RowTerms> nonzero_terms(const GradedSeries& f) {
   return rows;
 }
 
-// into += S^shift a Frob(b) for a and b graded in the bracket basis (shift = 0 mod q-1),
-// pair by pair of non-zero values, the rows of into shared out among up to `jobs` threads:
-// for an a of a few dozen values against a b of hundreds of thousands (K's terms of low
-// degree) about a nine-hundredth of the transform product's work, and no sparse product
-// in T to convert. In x = [1], Frob(x^j) = x^(qj): the values of a row of b land q places
-// apart. std::logic_error where a value would leave the grading of into.
-void add_twisted_product_by_terms(GradedSeries& into, const GradedSeries& a, const GradedSeries& b,
-                                  std::uint64_t shift, unsigned jobs) {
+// into += S^shift a Frob^twist(b) (twist 0 or 1) for a and b graded in the bracket basis
+// (shift = 0 mod q-1), its rows up to S^up_to, pair by pair of non-zero values, the rows of
+// into shared out among up to `jobs` threads: for an a of a few dozen values against a b of
+// hundreds of thousands (K's terms of low degree) about a nine-hundredth of the transform
+// product's work, and no sparse product in T to convert. In x = [1], Frob(x^j) = x^(qj):
+// the values of a row of Frob(b) land q places apart. std::logic_error where a value would
+// leave the grading of into.
+void add_product_by_terms(GradedSeries& into, const GradedSeries& a, const GradedSeries& b, int twist,
+                          std::uint64_t shift, std::uint64_t up_to, unsigned jobs) {
   const int q = into.q(), p = into.p();
-  const std::int64_t qq = q, step = q - 1;
+  const std::int64_t factor = twist == 0 ? 1 : q, step = q - 1;
   const std::vector<RowTerms> a_terms = nonzero_terms(a), b_terms = nonzero_terms(b);
   std::vector<std::uint64_t> a_rows;  // the non-zero rows of a
   for (std::uint64_t n = 0; n < a_terms.size(); ++n)
@@ -271,35 +277,45 @@ void add_twisted_product_by_terms(GradedSeries& into, const GradedSeries& a, con
   for (int c1 = 0; c1 < p; ++c1)
     for (int c2 = 0; c2 < p; ++c2) product[c1][c2] = static_cast<std::uint8_t>(c1 * c2 % p);
   const std::uint8_t modulus = static_cast<std::uint8_t>(p);
-  const std::uint64_t first = shift, last = into.last();
+  const std::uint64_t first = shift, last = std::min(up_to, into.last());
   if (first > last) return;
   parallel_for(static_cast<std::size_t>(last - first + 1), jobs, 64, [&](std::size_t begin, std::size_t end, unsigned) {
     for (std::size_t i = begin; i < end; ++i) {
-      const std::uint64_t n = first + i, m = n - shift;  // m = n1 + q n2
+      const std::uint64_t n = first + i, m = n - shift;  // m = n1 + factor n2
       const std::int64_t width = static_cast<std::int64_t>(into.width(n));
       std::uint8_t* target = into.row(n);
       for (const std::uint64_t n1 : a_rows) {
         if (n1 > m) break;
-        if ((m - n1) % static_cast<std::uint64_t>(q) != 0) continue;
-        const std::uint64_t n2 = (m - n1) / static_cast<std::uint64_t>(q);
+        if ((m - n1) % static_cast<std::uint64_t>(factor) != 0) continue;
+        const std::uint64_t n2 = (m - n1) / static_cast<std::uint64_t>(factor);
         if (n2 > b.last() || b_terms[n2].place.empty()) continue;
         const RowTerms& from_b = b_terms[n2];
         const RowTerms& from_a = a_terms[n1];
-        // x^j1 x^(q j2), j1 = power(n1, k1), j2 = power(n2, 0) - (q-1) k2, is at place
-        // base + q k2 of row n, increasing with k2.
+        // x^j1 x^(factor j2), j1 = power(n1, k1), j2 = power(n2, 0) - (q-1) k2, is at place
+        // base + factor k2 of row n, increasing with k2.
         const std::int64_t top = static_cast<std::int64_t>(into.power(n, 0));
         const std::int64_t b_top = static_cast<std::int64_t>(b.power(n2, 0));
         for (std::size_t t = 0; t < from_a.place.size(); ++t) {
           const std::int64_t j1 = static_cast<std::int64_t>(a.power(n1, from_a.place[t]));
-          const std::int64_t offset = top - j1 - qq * b_top;
+          const std::int64_t offset = top - j1 - factor * b_top;
           if (offset % step != 0) throw_outside_grading(n);
           const std::int64_t base = offset / step;
-          if (base + qq * from_b.place.front() < 0 || base + qq * from_b.place.back() >= width) throw_outside_grading(n);
+          if (base + factor * from_b.place.front() < 0 || base + factor * from_b.place.back() >= width)
+            throw_outside_grading(n);
           const std::uint8_t* times = product[from_a.value[t]];
           const std::uint32_t* places = from_b.place.data();
           const std::uint8_t* values = from_b.value.data();
+          std::uint8_t* at = target + base;
+          if (factor == 1) {
+            for (std::size_t s = 0, count = from_b.place.size(); s < count; ++s) {
+              std::uint8_t& v = at[places[s]];
+              const std::uint8_t sum = static_cast<std::uint8_t>(v + times[values[s]]);
+              v = sum >= modulus ? static_cast<std::uint8_t>(sum - modulus) : sum;
+            }
+            continue;
+          }
           for (std::size_t s = 0, count = from_b.place.size(); s < count; ++s) {
-            std::uint8_t& v = target[base + qq * places[s]];
+            std::uint8_t& v = at[factor * places[s]];
             const std::uint8_t sum = static_cast<std::uint8_t>(v + times[values[s]]);
             v = sum >= modulus ? static_cast<std::uint8_t>(sum - modulus) : sum;
           }
@@ -319,13 +335,32 @@ std::size_t nonzero_values(const GradedSeries& f) {
 }
 
 // Whether a Frob(b) modulo S^(last+1) is cheaper pair by pair of non-zero values
-// (add_twisted_product_by_terms: about 1.2 ns a pair, measured on K's terms for q = 3 at
+// (add_product_by_terms: about 1.2 ns a pair, measured on K's terms for q = 3 at
 // S^19683, one core: 3132 x 231165 values in 0.91 s, 237792 x 29958 in 7.7 s) than by
 // the transform product (28 ns a point of its graded triangle, as sparse_is_cheaper).
 bool by_terms_is_cheaper(const GradedSeries& a, const GradedSeries& b, int q, std::uint64_t last) {
   const double pairs = static_cast<double>(nonzero_values(a)) * static_cast<double>(nonzero_values(b));
   const double points = static_cast<double>(last + 1) * static_cast<double>(last + 1) / (2.0 * q * (q - 1));
   return pairs * 1.2 < points * 28;
+}
+
+// U^(q-1) modulo S^(last+1) in the graded layout (bracket basis) to S^rows (its rows beyond
+// S^last zero), by q-2 products with U pair by pair of non-zero values: U is so lacunary
+// (for q = 3 at S^19691 6951 values of 3.3e7, and U^2 661013) that this takes a tenth of
+// the sparse products in T and their conversion. nullopt for q = 2 (U itself) or where a
+// product would be cheaper by transforms (by_terms_is_cheaper).
+std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, int q, int p, std::uint64_t last,
+                                                     std::uint64_t rows, unsigned jobs) {
+  if (q < 3 || rows < last) return std::nullopt;
+  const GradedSeries u_graded = to_graded(u, q, p, last, jobs, kFormsBasis);
+  GradedSeries power = to_graded(u, q, p, last, jobs, kFormsBasis);
+  for (int e = 2; e < q; ++e) {
+    if (!by_terms_is_cheaper(power, u_graded, q, last)) return std::nullopt;
+    GradedSeries next(q, p, e + 1 == q ? rows : last, kFormsBasis);
+    add_product_by_terms(next, power, u_graded, 0, 0, last, jobs);
+    power = std::move(next);
+  }
+  return power;
 }
 
 // S^(q-2) sum (sum = Frob(U^-2) K, its rows to S^(last+q-2)) with K and the last two
@@ -364,7 +399,7 @@ std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last,
               : multiply_transform(graded_r(at), graded_r(at + 1), 0, y_last, jobs);
       r_graded[at].reset();  // R_(d-1) is not needed again
       if (k < twisted_product_switch_over() || by_terms_is_cheaper(x, y, q, k)) {
-        add_twisted_product_by_terms(k_graded, x, y, shift + lift, jobs);
+        add_product_by_terms(k_graded, x, y, 1, shift + lift, top, jobs);
       } else {
         add_shifted(k_graded, multiply_transform(x, y, 1, k, jobs), shift + lift);
       }
