@@ -346,12 +346,16 @@ bool by_terms_is_cheaper(const GradedSeries& a, const GradedSeries& b, int q, st
 
 // U^(q-1) modulo S^(last+1) in the graded layout (bracket basis) to S^rows (its rows beyond
 // S^last zero), by q-2 products with U pair by pair of non-zero values: U is so lacunary
-// (for q = 3 at S^19691 6951 values of 3.3e7, and U^2 661013) that this takes a tenth of
-// the sparse products in T and their conversion. nullopt for q = 2 (U itself) or where a
-// product would be cheaper by transforms (by_terms_is_cheaper).
+// (for q = 3 at S^19691 6951 values of 3.3e7, and U^2 661013) that this beats the sparse
+// products in T and their conversion (q_minus_1_power). One core, the machine shared,
+// user seconds, old / by terms: q = 3 at S^19683 0.47 / 0.14, q = 4 at S^16384 0.036 /
+// 0.040, q = 5 at S^15625 0.51 / 0.29, q = 7 at S^24000 0.55 / 0.30, but q = 9 at S^59049
+// 0.38 / 0.56 (seven products, the later ones of a denser power by a U of 30 values). So
+// nullopt for q = 2 (U itself) and from q = 8 on, or where a product would be cheaper by
+// transforms (by_terms_is_cheaper).
 std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, int q, int p, std::uint64_t last,
                                                      std::uint64_t rows, unsigned jobs) {
-  if (q < 3 || rows < last) return std::nullopt;
+  if (q < 3 || q > 7 || rows < last) return std::nullopt;
   const GradedSeries u_graded = to_graded(u, q, p, last, jobs, kFormsBasis);
   GradedSeries power = to_graded(u, q, p, last, jobs, kFormsBasis);
   for (int e = 2; e < q; ++e) {
