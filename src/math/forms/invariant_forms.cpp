@@ -367,6 +367,27 @@ std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, 
   return power;
 }
 
+// Whether sum = Frob(U^-2) K is cheaper term by term, each term's twisted factor
+// 1/(P_(d-1) P_d) formed from the partial inverses 1/P_d = U^-1 R_d (two products a term, at
+// a q-th of its length), than as K times Frob(U^-2) (one product a term, then U^-2 and the
+// product at full length). A product costs about the square of its length, so the first
+// wins while the degrees beyond the first, each (k_d/q)^2, sum to less than the last
+// product and the square: for q = 3 at every size (5 degrees at S^19683), for q = 2 never
+// past its switch-over.
+bool is_one(const SparsePolynomial& f) {
+  return f.size() == 1 && f[0].exponent == 0 && f[0].coefficient == SparseTPoly{{0, 1}};
+}
+
+bool partial_inverses_are_cheaper(int q, std::uint64_t last) {
+  const double qq = q, top = static_cast<double>(last) + qq - 2, twisted = top / qq;
+  double extra = 0;
+  for (int d = 1; d < eisenstein_degrees(q, last); ++d) {
+    const double length = (top - static_cast<double>(eisenstein_shift(q, d))) / qq;
+    extra += length * length;
+  }
+  return extra < top * top + twisted * twisted * 2 / 3;
+}
+
 // S^(q-2) sum (sum = Frob(U^-2) K, its rows to S^(last+q-2)) with K and the last two
 // products in the graded layout (bracket basis): each R_d converted once, the y = R_(d-1) R_d
 // of K's terms formed there (by transforms where the sparse product is dearer), each term
@@ -387,32 +408,79 @@ std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last,
       if (!r_graded[i]) r_graded[i] = to_graded(r[i], q, p, twisted_last, jobs, kFormsBasis);
       return *r_graded[i];
     };
-    SparsePolynomial before = one_series();  // P_(d-1)
-    for (int d = 0; d < degrees; ++d) {
-      const std::size_t at = static_cast<std::size_t>(d);
-      const std::uint64_t shift = eisenstein_shift(q, d), k = top - shift, y_last = k / qq;
-      // x = P_d Frob^2(P_(d-1)) as term_factors forms it; y = R_(d-1) R_d.
-      SparsePolynomial p_d = d == 0 ? before : multiply_truncated(before, partial_factor_up_to(q, d, k), p, k, jobs);
-      const GradedSeries x =
-          to_graded(multiply_truncated(p_d, frobenius(before, q, 2, k), p, k), q, p, k, jobs, kFormsBasis);
-      before = std::move(p_d);
-      const GradedSeries y =
-          y_last < twisted_product_switch_over() || sparse_is_cheaper(r[at], r[at + 1], q, y_last)
-              ? to_graded(multiply_twisted_sparse(r[at], r[at + 1], 0, q, p, y_last, jobs), q, p, y_last, jobs,
-                          kFormsBasis)
-              : multiply_transform(graded_r(at), graded_r(at + 1), 0, y_last, jobs);
-      r_graded[at].reset();  // R_(d-1) is not needed again
-      if (k < twisted_product_switch_over() || by_terms_is_cheaper(x, y, q, k)) {
-        add_product_by_terms(k_graded, x, y, 1, shift + lift, top, jobs);
-      } else {
-        add_shifted(k_graded, multiply_transform(x, y, 1, k, jobs), shift + lift);
-      }
-    }
     const SparsePolynomial u = product_function_up_to(q, twisted_last);
     const GradedSeries inverse =
         twisted_last < transform_switch_over(q)
             ? to_graded(inverse_product(u, q, p, twisted_last, jobs), q, p, twisted_last, jobs, kFormsBasis)
             : inverse_product_transform(u, q, p, twisted_last, jobs);
+    const bool by_partial_inverses = partial_inverses_are_cheaper(q, last);
+    // There, 1/P_(d-1) for d = 0 .. degrees (partial_inverse[d]) to S^twisted_last, from the
+    // top down: 1/P_(degrees-1) = U^-1 R_(degrees-1), then 1/P_(d-1) = U_d / P_d, each U_d a
+    // sparse factor (for q = 3 at S^19683 U_1 .. U_4 hold 3, 24, 563 and 29958 values, and
+    // R_4 = 1); unset where P_(d-1) = 1.
+    std::vector<std::optional<GradedSeries>> partial_inverse(static_cast<std::size_t>(degrees) + 1);
+    if (by_partial_inverses) {
+      int ones = 0;  // U_0 .. U_(ones-1) are 1, and so P_(d-1) for d <= ones
+      while (ones < degrees && is_one(partial_factor_up_to(q, ones, twisted_last))) ++ones;
+      const std::size_t top_degree = static_cast<std::size_t>(degrees);
+      if (degrees > ones)
+        partial_inverse[top_degree] = is_one(r[top_degree])
+                                          ? inverse
+                                          : multiply_transform(inverse, graded_r(top_degree), 0, twisted_last, jobs);
+      for (int d = degrees - 1; d > ones; --d) {
+        const std::size_t at = static_cast<std::size_t>(d);
+        const GradedSeries factor =
+            to_graded(partial_factor_up_to(q, d, twisted_last), q, p, twisted_last, jobs, kFormsBasis);
+        const GradedSeries& above = *partial_inverse[at + 1];
+        if (by_terms_is_cheaper(factor, above, q, twisted_last)) {
+          partial_inverse[at] = GradedSeries(q, p, twisted_last, kFormsBasis);
+          add_product_by_terms(*partial_inverse[at], factor, above, 0, 0, twisted_last, jobs);
+        } else {
+          partial_inverse[at] = multiply_transform(above, factor, 0, twisted_last, jobs);
+        }
+      }
+    }
+    SparsePolynomial before = one_series();  // P_(d-1)
+    for (int d = 0; d < degrees; ++d) {
+      const std::size_t at = static_cast<std::size_t>(d);
+      const std::uint64_t shift = eisenstein_shift(q, d), k = top - shift, y_last = k / qq;
+      // x = P_d Frob^2(P_(d-1)) as term_factors forms it, first only to its last term (all a
+      // product by terms reads), to S^k where it goes by transforms.
+      SparsePolynomial p_d = d == 0 ? before : multiply_truncated(before, partial_factor_up_to(q, d, k), p, k, jobs);
+      const SparsePolynomial x_terms = multiply_truncated(p_d, frobenius(before, q, 2, k), p, k);
+      before = std::move(p_d);
+      const std::uint64_t x_last = x_terms.empty() ? 0 : std::min(k, x_terms.back().exponent);
+      const GradedSeries x = to_graded(x_terms, q, p, x_last, jobs, kFormsBasis);
+      // The twisted factor: z = 1/(P_(d-1) P_d) (U^-2 R_(d-1) R_d), or y = R_(d-1) R_d, whose
+      // terms are summed to K first.
+      GradedSeries y;
+      const GradedSeries* twisted = &y;
+      if (by_partial_inverses) {
+        const std::optional<GradedSeries>&a = partial_inverse[at + 1], &b = partial_inverse[at];
+        if (a && b) {
+          y = multiply_transform(*a, *b, 0, y_last, jobs);
+        } else if (a || b) {
+          twisted = a ? &*a : &*b;
+        } else {
+          y = to_graded(one_series(), q, p, y_last, jobs, kFormsBasis);
+        }
+      } else if (y_last < twisted_product_switch_over() || sparse_is_cheaper(r[at], r[at + 1], q, y_last)) {
+        y = to_graded(multiply_twisted_sparse(r[at], r[at + 1], 0, q, p, y_last, jobs), q, p, y_last, jobs,
+                      kFormsBasis);
+      } else {
+        y = multiply_transform(graded_r(at), graded_r(at + 1), 0, y_last, jobs);
+      }
+      r_graded[at].reset();  // R_(d-1) is not needed again
+      if (k < twisted_product_switch_over() || by_terms_is_cheaper(x, *twisted, q, k)) {
+        add_product_by_terms(k_graded, x, *twisted, 1, shift + lift, top, jobs);
+      } else {
+        add_shifted(k_graded,
+                    multiply_transform(to_graded(x_terms, q, p, k, jobs, kFormsBasis), *twisted, 1, k, jobs),
+                    shift + lift);
+      }
+      partial_inverse[at].reset();  // 1/P_(d-1) is not needed again (twisted is never it: P_d = 1 where 1/P_d is unset)
+    }
+    if (by_partial_inverses) return k_graded;
     const GradedSeries inverse_square = multiply_transform(inverse, inverse, 0, twisted_last, jobs);
     return multiply_transform(k_graded, inverse_square, 1, top, jobs);
   } catch (const std::invalid_argument&) {
