@@ -357,11 +357,12 @@ std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, 
                                                      std::uint64_t rows, unsigned jobs) {
   if (q < 3 || q > 7 || rows < last) return std::nullopt;
   const GradedSeries u_graded = to_graded(u, q, p, last, jobs, kFormsBasis);
-  GradedSeries power = to_graded(u, q, p, last, jobs, kFormsBasis);
+  GradedSeries power;  // U^e, e >= 2
   for (int e = 2; e < q; ++e) {
-    if (!by_terms_is_cheaper(power, u_graded, q, last)) return std::nullopt;
+    const GradedSeries& before = e == 2 ? u_graded : power;
+    if (!by_terms_is_cheaper(before, u_graded, q, last)) return std::nullopt;
     GradedSeries next(q, p, e + 1 == q ? rows : last, kFormsBasis);
-    add_product_by_terms(next, power, u_graded, 0, 0, last, jobs);
+    add_product_by_terms(next, before, u_graded, 0, 0, last, jobs);
     power = std::move(next);
   }
   return power;
