@@ -190,13 +190,16 @@ SparsePolynomial cheaper_product(const SparsePolynomial& a, const SparsePolynomi
 }
 
 // R_d modulo S^(twisted_last+1) for d = -1 .. degrees-1 (r[d+1]), from the top down:
-// R_d = 1 once U_k = 1 there for every k > d, and R_(d-1) = U_d R_d, sparse factors.
-std::vector<SparsePolynomial> partial_quotients(int q, int p, int degrees, std::uint64_t twisted_last, unsigned jobs) {
+// R_d = 1 once U_k = 1 there for every k > d, and R_(d-1) = U_d R_d, sparse factors. Only
+// from R_lowest up where lowest >= 0 (those below are left 1, and not formed).
+std::vector<SparsePolynomial> partial_quotients(int q, int p, int degrees, std::uint64_t twisted_last, unsigned jobs,
+                                                int lowest = -1) {
   const int factors = std::max(degrees, 1);
   std::vector<SparsePolynomial> r(static_cast<std::size_t>(factors) + 1, one_series());
   SparsePolynomial above = one_series();
   for (int d = partial_products_needed(q, twisted_last); d >= 0; --d) {
     if (d < factors) r[static_cast<std::size_t>(d + 1)] = above;
+    if (d <= lowest) return r;
     if (d > 0) above = multiply_truncated(above, partial_factor_up_to(q, d, twisted_last), p, twisted_last, jobs);
   }
   r[0] = above;
@@ -403,7 +406,10 @@ std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last,
   try {
     GradedSeries k_graded(q, p, top, kFormsBasis);
     const int degrees = eisenstein_degrees(q, last);
-    const std::vector<SparsePolynomial> r = partial_quotients(q, p, degrees, twisted_last, jobs);
+    const bool by_partial_inverses = partial_inverses_are_cheaper(q, last);
+    // That route reads R_(degrees-1) alone.
+    const std::vector<SparsePolynomial> r =
+        partial_quotients(q, p, degrees, twisted_last, jobs, by_partial_inverses ? degrees - 1 : -1);
     std::vector<std::optional<GradedSeries>> r_graded(r.size());
     const auto graded_r = [&](std::size_t i) -> const GradedSeries& {
       if (!r_graded[i]) r_graded[i] = to_graded(r[i], q, p, twisted_last, jobs, kFormsBasis);
@@ -414,7 +420,6 @@ std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last,
         twisted_last < transform_switch_over(q)
             ? to_graded(inverse_product(u, q, p, twisted_last, jobs), q, p, twisted_last, jobs, kFormsBasis)
             : inverse_product_transform(u, q, p, twisted_last, jobs);
-    const bool by_partial_inverses = partial_inverses_are_cheaper(q, last);
     // There, 1/P_(d-1) for d = 0 .. degrees (partial_inverse[d]) to S^twisted_last, from the
     // top down: 1/P_(degrees-1) = U^-1 R_(degrees-1), then 1/P_(d-1) = U_d / P_d, each U_d a
     // sparse factor (for q = 3 at S^19683 U_1 .. U_4 hold 3, 24, 563 and 29958 values, and
@@ -474,6 +479,8 @@ std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last,
       r_graded[at].reset();  // R_(d-1) is not needed again
       if (k < twisted_product_switch_over() || by_terms_is_cheaper(x, *twisted, q, k)) {
         add_product_by_terms(k_graded, x, *twisted, 1, shift + lift, top, jobs);
+      } else if (x_last == k) {
+        add_shifted(k_graded, multiply_transform(x, *twisted, 1, k, jobs), shift + lift);
       } else {
         add_shifted(k_graded,
                     multiply_transform(to_graded(x_terms, q, p, k, jobs, kFormsBasis), *twisted, 1, k, jobs),
