@@ -376,8 +376,9 @@ std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, 
 // a q-th of its length), than as K times Frob(U^-2) (one product a term, then U^-2 and the
 // product at full length). A product costs about the square of its length, so the first
 // wins while the degrees beyond the first, each (k_d/q)^2, sum to less than the last
-// product and the square: for q = 3 at every size (5 degrees at S^19683), for q = 2 never
-// past its switch-over.
+// product and the square: for q = 3 at every size (5 degrees at S^19683), for q = 2 below
+// S^3954. Measured for q = 2 (one core, medians of 5, seconds, before / after): S^750 0.098 /
+// 0.068, S^1000 0.140 / 0.129, S^1500 0.281 / 0.201, S^2700 1.35 / 1.05 (of 3).
 bool is_one(const SparsePolynomial& f) {
   return f.size() == 1 && f[0].exponent == 0 && f[0].coefficient == SparseTPoly{{0, 1}};
 }
