@@ -126,12 +126,6 @@ void add_scaled(TSeries& a, const TSeries& b, const NmodPoly& c, std::size_t shi
   }
 }
 
-TSeries negated(const TSeries& a) {
-  TSeries result = a;
-  for (NmodPoly& c : result) nmod_poly_neg(c.get(), c.get());
-  return result;
-}
-
 // 1/a for a with a unit constant term in F_p, by Newton's iteration x <- x (2 - a x).
 TSeries inverse(const TSeries& a, std::size_t length, const Arithmetic& ar) {
   if (a.empty() || a[0].degree() != 0) throw std::logic_error("inverse of a series without a unit constant term");
@@ -161,50 +155,190 @@ TSeries from_sparse_series(const SparsePolynomial& f, std::size_t length, const 
   return result;
 }
 
-// The characteristic polynomial det(X I - A) = sum_i c_i X^(n-i) (c_0 = 1) of the matrix
-// A of multiplication by w on 1, s, ..., s^(n-1), from the Krylov vectors v_k = A^k e_0,
-// the coordinates of w^k: with W = (v_0 .. v_(n-1)), W x = v_n gives
-// w^n = sum_i x_i w^i, so c_(n-i) = -x_i. As w = -s (1 + O(s)) and s^n lies in S B, W is
-// lower triangular modulo S with the diagonal (-1)^k: every pivot of the elimination stays
-// a unit of F_p[T][[S]] (the rows above keep zeros modulo S right of the diagonal), so the
-// division-free exactness of truncated series carries over; about 4 n^3 / 3 products where
-// Berkowitz's algorithm takes n^4 / 4, and no product of more than two matrix entries.
-std::vector<TSeries> characteristic_coefficients(const std::vector<std::vector<TSeries>>& a, std::size_t length,
-                                                const Arithmetic& ar) {
-  const std::size_t n = a.size();
-  // m[i] = (row i of W | v_n[i]), built column by column.
-  std::vector<std::vector<TSeries>> m(n, std::vector<TSeries>(n + 1));
-  std::vector<TSeries> v(n, zeros(length, ar.p));
-  nmod_poly_set_coeff_ui(v[0][0].get(), 0, 1);
-  for (std::size_t k = 0; k <= n; ++k) {
-    for (std::size_t i = 0; i < n; ++i) m[i][k] = v[i];
-    if (k == n) break;
-    std::vector<TSeries> next(n, zeros(length, ar.p));
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < n; ++j)
-        if (top_degree(v[j]) >= 0) add_to(next[i], multiply(a[i][j], v[j], length, ar));
-    v = std::move(next);
+// An element of B or a polynomial in s (or Y) over the truncated series: the coefficient
+// of s^i at index i, each a TSeries of one length.
+using SPoly = std::vector<TSeries>;
+
+// a b as polynomials in s, each coefficient truncated to `length` powers of S, the first
+// `keep` coefficients in s, by one Kronecker substitution: T^t S^k s^i at
+// (k W + i) D + t, W the s-width of the product, D above the T-degree of every product
+// term below S^length (the degrees grow with the power of S, so D is taken per power).
+// One product in place of na nb products of series.
+SPoly multiply_s(const SPoly& a, const SPoly& b, std::size_t keep, std::size_t length, const Arithmetic& ar) {
+  const std::size_t w = a.size() + b.size() - 1;
+  keep = std::min(keep, w);
+  SPoly result(keep, zeros(length, ar.p));
+  const auto degrees = [&](const SPoly& f) {
+    std::vector<slong> d(length, -1);
+    for (const TSeries& c : f)
+      for (std::size_t k = 0; k < length && k < c.size(); ++k) d[k] = std::max(d[k], c[k].degree());
+    return d;
+  };
+  const std::vector<slong> da = degrees(a), db = degrees(b);
+  slong d = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (da[i] < 0) continue;
+    for (std::size_t j = 0; i + j < length; ++j)
+      if (db[j] >= 0) d = std::max(d, da[i] + db[j] + 1);
   }
-  for (std::size_t k = 0; k < n; ++k) {
-    if (m[k][k][0].degree() != 0) throw std::logic_error("a pivot of the Krylov matrix is not a unit");
-    const TSeries pivot = inverse(m[k][k], length, ar);
-    for (std::size_t col = k + 1; col <= n; ++col) m[k][col] = multiply(m[k][col], pivot, length, ar);
-    for (std::size_t i = k + 1; i < n; ++i) {
-      if (top_degree(m[i][k]) < 0) continue;
-      for (std::size_t col = k + 1; col <= n; ++col)
-        if (top_degree(m[k][col]) >= 0) subtract_from(m[i][col], multiply(m[i][k], m[k][col], length, ar));
+  if (d == 0) return result;
+  const auto pack = [&](const SPoly& f) {
+    NmodPoly packed(ar.p);
+    slong size = 0;
+    for (std::size_t i = 0; i < f.size(); ++i)
+      for (std::size_t k = 0; k < length && k < f[i].size(); ++k)
+        if (!f[i][k].zero())
+          size = std::max(size, static_cast<slong>(k * w + i) * d + f[i][k].get()->length);
+    if (size == 0) return packed;
+    nmod_poly_fit_length(packed.get(), size);
+    mp_ptr to = packed.get()->coeffs;
+    std::fill(to, to + size, mp_limb_t{0});
+    // A term of high T-degree may reach into the next places (its product terms lie beyond
+    // S^length): added, not copied.
+    for (std::size_t i = 0; i < f.size(); ++i)
+      for (std::size_t k = 0; k < length && k < f[i].size(); ++k) {
+        const nmod_poly_struct* c = f[i][k].get();
+        if (c->length == 0) continue;
+        mp_ptr at = to + static_cast<slong>(k * w + i) * d;
+        _nmod_vec_add(at, at, c->coeffs, c->length, c->mod);
+      }
+    packed.get()->length = size;
+    _nmod_poly_normalise(packed.get());
+    return packed;
+  };
+  const NmodPoly x = pack(a), y = pack(b);
+  if (x.zero() || y.zero()) return result;
+  NmodPoly product(ar.p);
+  nmod_poly_mullow(product.get(), x.get(), y.get(), static_cast<slong>(length * w) * d);
+  const slong top = product.get()->length;
+  for (std::size_t k = 0; k < length; ++k)
+    for (std::size_t i = 0; i < keep; ++i) {
+      const slong from = static_cast<slong>(k * w + i) * d;
+      if (from >= top) continue;
+      const slong count = std::min(d, top - from);
+      nmod_poly_struct* c = result[i][k].get();
+      nmod_poly_fit_length(c, count);
+      std::copy(product.get()->coeffs + from, product.get()->coeffs + from + count, c->coeffs);
+      c->length = count;
+      _nmod_poly_normalise(c);
+      reduce(result[i][k], ar);
     }
+  return result;
+}
+
+// 1/a modulo s^terms for a with the constant coefficient 1, by Newton's iteration.
+SPoly inverse_s(const SPoly& a, std::size_t terms, std::size_t length, const Arithmetic& ar) {
+  SPoly x(1, zeros(length, ar.p));
+  nmod_poly_set_coeff_ui(x[0][0].get(), 0, 1);
+  for (std::size_t have = 1; have < terms;) {
+    const std::size_t next = std::min(2 * have, terms);
+    SPoly e = multiply_s(SPoly(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(next, a.size()))), x, next,
+                         length, ar);  // a x = 1 + O(s^have)
+    e.resize(next, zeros(length, ar.p));
+    nmod_poly_zero(e[0][0].get());
+    const SPoly correction = multiply_s(x, e, next, length, ar);
+    x.resize(next, zeros(length, ar.p));
+    for (std::size_t i = 0; i < correction.size(); ++i) subtract_from(x[i], correction[i]);
+    have = next;
   }
-  std::vector<TSeries> x(n);
-  for (std::size_t k = n; k-- > 0;) {
-    x[k] = m[k][n];
-    for (std::size_t col = k + 1; col < n; ++col)
-      if (top_degree(m[k][col]) >= 0) subtract_from(x[k], multiply(m[k][col], x[col], length, ar));
+  return x;
+}
+
+// Multiplication in B = L[s] / (s^n - S_a G(s)), L the series in S, its elements by their
+// coordinates on 1, s, ..., s^(n-1): the product as polynomials in s, then its remainder
+// by M = s^n - S_a G(s) with the quotient from the reversed M: rev(M) = 1 - S_a y G~(y)
+// has the constant term 1, so its inverse modulo y^(n-1) is exact, and
+// c = quot M + rem gives rem = c_low + (S_a G quot)_low. Three products in all.
+struct TranslateAlgebra {
+  std::size_t n, length;
+  const Arithmetic& ar;
+  SPoly sg;             // S_a G(s), n coefficients
+  SPoly reversed_inverse;  // 1/rev(M) modulo y^(n-1)
+
+  TranslateAlgebra(const TSeries& s_a, const std::vector<NmodPoly>& g, std::size_t n_, std::size_t length_,
+                   const Arithmetic& ar_)
+      : n(n_), length(length_), ar(ar_), sg(n_, zeros(length_, ar_.p)) {
+    for (std::size_t i = 0; i < n && i < g.size(); ++i) {
+      add_scaled(sg[i], s_a, g[i], 0, ar);
+    }
+    if (n < 2) return;
+    SPoly reversed(n, zeros(length, ar.p));  // 1 - sum_i S_a g_i y^(n-i), below y^(n-1)
+    nmod_poly_set_coeff_ui(reversed[0][0].get(), 0, 1);
+    for (std::size_t i = 2; i < n; ++i) subtract_from(reversed[n - i], sg[i]);
+    reversed.resize(n - 1);
+    reversed_inverse = inverse_s(reversed, n - 1, length, ar);
   }
-  std::vector<TSeries> c(n + 1);
-  c[0] = zeros(length, ar.p);
+
+  SPoly times(const SPoly& a, const SPoly& b) const {
+    SPoly c = multiply_s(a, b, 2 * n - 1, length, ar);
+    if (c.size() <= n) {
+      c.resize(n, zeros(length, ar.p));
+      return c;
+    }
+    c.resize(2 * n - 1, zeros(length, ar.p));
+    const SPoly high(c.rbegin(), c.rbegin() + static_cast<std::ptrdiff_t>(n - 1));  // reversed
+    SPoly quot = multiply_s(high, reversed_inverse, n - 1, length, ar);
+    quot.resize(n - 1, zeros(length, ar.p));
+    std::reverse(quot.begin(), quot.end());
+    const SPoly back = multiply_s(quot, sg, n, length, ar);
+    c.resize(n);
+    for (std::size_t i = 0; i < back.size(); ++i) add_to(c[i], back[i]);
+    return c;
+  }
+};
+
+// The characteristic polynomial sum_i c_i X^(n-i) (c_0 = 1) of multiplication by w in B,
+// from the sequence h_k = l(w^k), k < 2n, l the coordinate of s^(n-1): by Cayley-Hamilton
+// sum_i c_i h_(k+n-i) = 0 for k < n, i.e. D(Y) h(Y) has no terms Y^n .. Y^(2n-1) for
+// D = sum_i c_i Y^i. Modulo S, w is nilpotent (w = -s (1 + O(s)), s^n in S B), so D = 1,
+// h_k = 0 for k >= n and h_(n-1) = (-1)^(n-1): the system is triangular with unit
+// diagonal modulo S, its solution unique, and D is lifted one power of S at a time,
+// each time solving that triangular system for the next coefficients (divisions by the
+// unit h_(n-1) only). The sequence costs 2n products in B (3 products of polynomials in
+// s each) where the Krylov matrix and its elimination took about 4 n^3 / 3 products of
+// series.
+std::vector<TSeries> characteristic_coefficients(const TranslateAlgebra& algebra, const SPoly& w) {
+  const std::size_t n = algebra.n, length = algebra.length;
+  const Arithmetic& ar = algebra.ar;
+  SPoly h(2 * n);
+  SPoly v(n, zeros(length, ar.p));
+  nmod_poly_set_coeff_ui(v[0][0].get(), 0, 1);
+  for (std::size_t k = 0; k < 2 * n; ++k) {
+    h[k] = v[n - 1];
+    if (k + 1 < 2 * n) v = algebra.times(w, v);
+  }
+  const NmodPoly& unit = h[n - 1][0];
+  if (unit.degree() != 0) throw std::logic_error("the sequence of 1/j has no unit at s^(n-1)");
+  const mp_limb_t unit_inverse = n_invmod(nmod_poly_get_coeff_ui(unit.get(), 0), ar.p);
+  for (std::size_t k = n; k < 2 * n; ++k)
+    if (!h[k][0].zero()) throw std::logic_error("the sequence of 1/j does not vanish modulo S");
+  std::vector<TSeries> c(n + 1, zeros(length, ar.p));
   nmod_poly_set_coeff_ui(c[0][0].get(), 0, 1);
-  for (std::size_t i = 0; i < n; ++i) c[n - i] = negated(x[i]);
+  NmodPoly t(ar.p);
+  for (std::size_t m = 0; m < length; ++m) {
+    // e_k = [S^m Y^(n+k)] D h with the coefficients of S^m of c_1 .. c_n still zero.
+    std::vector<NmodPoly> e(n, NmodPoly(ar.p));
+    if (m > 0) {
+      const SPoly product = multiply_s(c, h, 2 * n, m + 1, ar);
+      for (std::size_t k = 0; k < n && n + k < product.size(); ++k) e[k] = product[n + k][m];
+    } else {
+      for (std::size_t k = 0; k < n; ++k) e[k] = h[n + k][0];
+    }
+    // sum_(i > k) delta_i h_(n+k-i)(0) = -e_k, from k = n - 1 down.
+    std::vector<NmodPoly> delta(n + 1, NmodPoly(ar.p));
+    for (std::size_t k = n; k-- > 0;) {
+      NmodPoly sum = e[k];
+      for (std::size_t i = k + 2; i <= n; ++i) {
+        if (delta[i].zero() || h[n + k - i][0].zero()) continue;
+        nmod_poly_mul(t.get(), delta[i].get(), h[n + k - i][0].get());
+        reduce(t, ar);
+        nmod_poly_add(sum.get(), sum.get(), t.get());
+      }
+      nmod_poly_scalar_mul_nmod(sum.get(), sum.get(), n_negmod(unit_inverse, ar.p));
+      delta[k + 1] = std::move(sum);
+    }
+    for (std::size_t i = 1; i <= n; ++i) c[i][m] = std::move(delta[i]);
+  }
   return c;
 }
 
@@ -439,17 +573,9 @@ XPoly whole_block(BlockContext& x, const Level& a, const Level& d) {
     const TSeries c = multiply(reduced[e], s_a, length, ar);
     for (std::size_t i = 0; i < qd; ++i) add_scaled(reduced[e - qd + i], c, g_d[i], 0, ar);
   }
-  std::vector<std::vector<TSeries>> matrix(qd, std::vector<TSeries>(qd));
-  std::vector<TSeries> column(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
-  for (std::size_t k = 0; k < qd; ++k) {
-    for (std::size_t i = 0; i < qd; ++i) matrix[i][k] = column[i];
-    if (k + 1 == qd) break;
-    const TSeries overflow = multiply(column[qd - 1], s_a, length, ar);
-    for (std::size_t i = qd - 1; i > 0; --i) column[i] = std::move(column[i - 1]);
-    column[0] = zeros(length, ar.p);
-    for (std::size_t i = 0; i < qd; ++i) add_scaled(column[i], overflow, g_d[i], 0, ar);
-  }
-  const std::vector<TSeries> c = characteristic_coefficients(matrix, length, ar);
+  const SPoly w(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
+  const TranslateAlgebra algebra(s_a, g_d, qd, length, ar);
+  const std::vector<TSeries> c = characteristic_coefficients(algebra, w);
   // c_|d| = S^|a| times a unit: the norm of s is S_a.
   const TSeries& last = c[qd];
   for (std::size_t i = 0; i < qa; ++i)
