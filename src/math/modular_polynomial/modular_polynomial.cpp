@@ -5,6 +5,11 @@
 #include <flint/nmod_poly_factor.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+static double dbg_now(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
+#define DBG(msg) do { if (std::getenv("MODPOLY_DEBUG")) std::fprintf(stderr, "%.3f %s\n", dbg_now(), msg); } while (0)
 #include <map>
 #include <cmath>
 #include <numeric>
@@ -16,6 +21,8 @@
 #include "math/products/nmod_poly_value.h"
 #include "math/products/polynomial_factoring.h"
 #include "math/products/series_arithmetic.h"
+#include "math/transform/number_theoretic_transform.h"
+#include "math/transform/word_prime_field.h"
 #include "series/prime_power.h"
 
 namespace vgen {
@@ -42,6 +49,7 @@ SparseTPoly to_sparse(const NmodPoly& c) {
 struct Arithmetic {
   mp_limb_t p;
   const NmodPoly* modulus = nullptr;
+  slong truncation = 0;  // when positive, T is taken modulo T^truncation instead
 };
 
 using TSeries = std::vector<NmodPoly>;
@@ -55,6 +63,7 @@ slong top_degree(const TSeries& a) {
 }
 
 void reduce(NmodPoly& c, const Arithmetic& ar) {
+  if (ar.truncation > 0 && c.get()->length > ar.truncation) nmod_poly_truncate(c.get(), ar.truncation);
   if (ar.modulus && c.degree() >= ar.modulus->degree()) nmod_poly_rem(c.get(), c.get(), ar.modulus->get());
 }
 
@@ -164,7 +173,24 @@ using SPoly = std::vector<TSeries>;
 // (k W + i) D + t, W the s-width of the product, D above the T-degree of every product
 // term below S^length (the degrees grow with the power of S, so D is taken per power).
 // One product in place of na nb products of series.
-SPoly multiply_s(const SPoly& a, const SPoly& b, std::size_t keep, std::size_t length, const Arithmetic& ar) {
+// The transform of a factor that enters many products (w, and the two fixed factors of
+// the remainder), kept for the stride and transform length it was made for.
+struct KeptTransform {
+  slong stride = -1;
+  std::size_t length = 0;
+  std::vector<std::uint32_t> values;  // times R / n (Montgomery), so a product needs no scaling
+};
+
+// Every coefficient of a product of polynomials over F_p of these lengths lies below
+// P = 15 2^27 + 1 as an integer, so one number-theoretic transform gives it exactly.
+bool fits_one_prime(slong shorter, mp_limb_t p, std::size_t transform_length) {
+  return transform_length <= (std::size_t{1} << 27) &&
+         static_cast<long double>(shorter) * static_cast<long double>(p - 1) * static_cast<long double>(p - 1) <
+             static_cast<long double>(word_prime::kPrime);
+}
+
+SPoly multiply_s(const SPoly& a, const SPoly& b, std::size_t keep, std::size_t length, const Arithmetic& ar,
+                 KeptTransform* kept = nullptr) {
   const std::size_t w = a.size() + b.size() - 1;
   keep = std::min(keep, w);
   SPoly result(keep, zeros(length, ar.p));
@@ -206,10 +232,46 @@ SPoly multiply_s(const SPoly& a, const SPoly& b, std::size_t keep, std::size_t l
     _nmod_poly_normalise(packed.get());
     return packed;
   };
+  // Strides rounded up, so that the kept transform of a fixed factor serves many products.
+  d = (d + 15) / 16 * 16;
   const NmodPoly x = pack(a), y = pack(b);
   if (x.zero() || y.zero()) return result;
   NmodPoly product(ar.p);
-  nmod_poly_mullow(product.get(), x.get(), y.get(), static_cast<slong>(length * w) * d);
+  const slong wanted = static_cast<slong>(length * w) * d;
+  const slong whole = x.get()->length + y.get()->length - 1, full = std::min(wanted, whole);
+  const std::size_t n = TransformTables::length_above(static_cast<std::uint64_t>(whole) - 1);
+  if (fits_one_prime(std::min(x.get()->length, y.get()->length), ar.p, n)) {
+    // By transforms of a length above the whole product (no term wraps around), b's kept
+    // when it is the fixed factor.
+    const auto tables = TransformTables::shared(n);
+    const auto load = [&](const NmodPoly& f, std::vector<std::uint32_t>& to) {
+      to.assign(n, 0);
+      const slong count = std::min<slong>(f.get()->length, static_cast<slong>(n));
+      for (slong i = 0; i < count; ++i) to[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(f.get()->coeffs[i]);
+      tables->forward(to.data(), n);
+    };
+    KeptTransform fresh;
+    KeptTransform& other = kept ? *kept : fresh;
+    if (other.stride != d || other.length != n) {
+      load(y, other.values);
+      // v R / n, so that multiply_montgomery(x, v R / n) = x v / n and the inverse
+      // transform, n times the inverse, gives the product itself.
+      const std::uint32_t scale = word_prime::to_montgomery(
+          word_prime::to_montgomery(word_prime::inverse(static_cast<std::uint32_t>(n % word_prime::kPrime))));
+      for (std::uint32_t& v : other.values) v = word_prime::multiply_montgomery(v, scale);
+      other.stride = d, other.length = n;
+    }
+    std::vector<std::uint32_t> values;
+    load(x, values);
+    for (std::size_t i = 0; i < n; ++i) values[i] = word_prime::multiply_montgomery(values[i], other.values[i]);
+    tables->inverse(values.data(), n);
+    nmod_poly_fit_length(product.get(), full);
+    for (slong i = 0; i < full; ++i) product.get()->coeffs[i] = values[static_cast<std::size_t>(i)] % ar.p;
+    product.get()->length = full;
+    _nmod_poly_normalise(product.get());
+  } else {
+    nmod_poly_mullow(product.get(), x.get(), y.get(), wanted);
+  }
   const slong top = product.get()->length;
   for (std::size_t k = 0; k < length; ++k)
     for (std::size_t i = 0; i < keep; ++i) {
@@ -244,47 +306,54 @@ SPoly inverse_s(const SPoly& a, std::size_t terms, std::size_t length, const Ari
   return x;
 }
 
-// Multiplication in B = L[s] / (s^n - S_a G(s)), L the series in S, its elements by their
-// coordinates on 1, s, ..., s^(n-1): the product as polynomials in s, then its remainder
-// by M = s^n - S_a G(s) with the quotient from the reversed M: rev(M) = 1 - S_a y G~(y)
-// has the constant term 1, so its inverse modulo y^(n-1) is exact, and
-// c = quot M + rem gives rem = c_low + (S_a G quot)_low. Three products in all.
-struct TranslateAlgebra {
-  std::size_t n, length;
-  const Arithmetic& ar;
-  SPoly sg;             // S_a G(s), n coefficients
-  SPoly reversed_inverse;  // 1/rev(M) modulo y^(n-1)
-
-  TranslateAlgebra(const TSeries& s_a, const std::vector<NmodPoly>& g, std::size_t n_, std::size_t length_,
-                   const Arithmetic& ar_)
-      : n(n_), length(length_), ar(ar_), sg(n_, zeros(length_, ar_.p)) {
-    for (std::size_t i = 0; i < n && i < g.size(); ++i) {
-      add_scaled(sg[i], s_a, g[i], 0, ar);
-    }
+// Multiplication by a fixed w in B = L[s] / (s^n - S_a G(s)), L the series in S, the
+// elements by their coordinates on 1, s, ..., s^(n-1): the product as polynomials in s,
+// then its remainder by M = s^n - S_a G(s) with the quotient from the reversed M:
+// rev(M) = 1 - S_a y G~(y) has the constant term 1, so its inverse modulo y^(n-1) is
+// exact, and c = quot M + rem gives rem = c_low + (S_a G quot)_low. Three products, each
+// with a fixed factor whose transform is kept.
+class TranslateAlgebra {
+ public:
+  TranslateAlgebra(const SPoly& w, const TSeries& s_a, const std::vector<NmodPoly>& g, std::size_t n,
+                   std::size_t length, const Arithmetic& ar)
+      : n_(n), length_(length), ar_(ar), w_(w), sg_(n, zeros(length, ar.p)) {
+    for (std::size_t i = 0; i < n && i < g.size(); ++i) add_scaled(sg_[i], s_a, g[i], 0, ar);
     if (n < 2) return;
-    SPoly reversed(n, zeros(length, ar.p));  // 1 - sum_i S_a g_i y^(n-i), below y^(n-1)
+    SPoly reversed(n - 1, zeros(length, ar.p));  // 1 - sum_i S_a g_i y^(n-i), below y^(n-1)
     nmod_poly_set_coeff_ui(reversed[0][0].get(), 0, 1);
-    for (std::size_t i = 2; i < n; ++i) subtract_from(reversed[n - i], sg[i]);
-    reversed.resize(n - 1);
-    reversed_inverse = inverse_s(reversed, n - 1, length, ar);
+    for (std::size_t i = 2; i < n; ++i) subtract_from(reversed[n - i], sg_[i]);
+    reversed_inverse_ = inverse_s(reversed, n - 1, length, ar);
   }
 
-  SPoly times(const SPoly& a, const SPoly& b) const {
-    SPoly c = multiply_s(a, b, 2 * n - 1, length, ar);
-    if (c.size() <= n) {
-      c.resize(n, zeros(length, ar.p));
+  std::size_t n() const { return n_; }
+  std::size_t length() const { return length_; }
+  const Arithmetic& arithmetic() const { return ar_; }
+
+  // w v.
+  SPoly times_w(const SPoly& v) {
+    SPoly c = multiply_s(v, w_, 2 * n_ - 1, length_, ar_, &kept_w_);
+    if (c.size() <= n_) {
+      c.resize(n_, zeros(length_, ar_.p));
       return c;
     }
-    c.resize(2 * n - 1, zeros(length, ar.p));
-    const SPoly high(c.rbegin(), c.rbegin() + static_cast<std::ptrdiff_t>(n - 1));  // reversed
-    SPoly quot = multiply_s(high, reversed_inverse, n - 1, length, ar);
-    quot.resize(n - 1, zeros(length, ar.p));
+    c.resize(2 * n_ - 1, zeros(length_, ar_.p));
+    const SPoly high(c.rbegin(), c.rbegin() + static_cast<std::ptrdiff_t>(n_ - 1));  // reversed
+    SPoly quot = multiply_s(high, reversed_inverse_, n_ - 1, length_, ar_, &kept_inverse_);
+    quot.resize(n_ - 1, zeros(length_, ar_.p));
     std::reverse(quot.begin(), quot.end());
-    const SPoly back = multiply_s(quot, sg, n, length, ar);
-    c.resize(n);
+    const SPoly back = multiply_s(quot, sg_, n_, length_, ar_, &kept_sg_);
+    c.resize(n_);
     for (std::size_t i = 0; i < back.size(); ++i) add_to(c[i], back[i]);
     return c;
   }
+
+ private:
+  std::size_t n_, length_;
+  const Arithmetic& ar_;
+  SPoly w_;
+  SPoly sg_;               // S_a G(s), n coefficients
+  SPoly reversed_inverse_;  // 1/rev(M) modulo y^(n-1)
+  KeptTransform kept_w_, kept_inverse_, kept_sg_;
 };
 
 // The characteristic polynomial sum_i c_i X^(n-i) (c_0 = 1) of multiplication by w in B,
@@ -297,16 +366,17 @@ struct TranslateAlgebra {
 // unit h_(n-1) only). The sequence costs 2n products in B (3 products of polynomials in
 // s each) where the Krylov matrix and its elimination took about 4 n^3 / 3 products of
 // series.
-std::vector<TSeries> characteristic_coefficients(const TranslateAlgebra& algebra, const SPoly& w) {
-  const std::size_t n = algebra.n, length = algebra.length;
-  const Arithmetic& ar = algebra.ar;
+std::vector<TSeries> characteristic_coefficients(TranslateAlgebra& algebra) {
+  const std::size_t n = algebra.n(), length = algebra.length();
+  const Arithmetic& ar = algebra.arithmetic();
   SPoly h(2 * n);
   SPoly v(n, zeros(length, ar.p));
   nmod_poly_set_coeff_ui(v[0][0].get(), 0, 1);
   for (std::size_t k = 0; k < 2 * n; ++k) {
     h[k] = v[n - 1];
-    if (k + 1 < 2 * n) v = algebra.times(w, v);
+    if (k + 1 < 2 * n) v = algebra.times_w(v);
   }
+  DBG("sequence");
   const NmodPoly& unit = h[n - 1][0];
   if (unit.degree() != 0) throw std::logic_error("the sequence of 1/j has no unit at s^(n-1)");
   const mp_limb_t unit_inverse = n_invmod(nmod_poly_get_coeff_ui(unit.get(), 0), ar.p);
@@ -562,6 +632,7 @@ XPoly whole_block(BlockContext& x, const Level& a, const Level& d) {
     g_d = g_polynomial(prime_of(x.q, d), qd);
   }
   const std::size_t top = qd * ((length - 1) / qa + 1);
+  DBG("block start");
   std::vector<TSeries> reduced(top);
   for (auto& r : reduced) r = zeros(length, ar.p);
   for (const SparseTerm& t : x.w_series) {
@@ -573,9 +644,12 @@ XPoly whole_block(BlockContext& x, const Level& a, const Level& d) {
     const TSeries c = multiply(reduced[e], s_a, length, ar);
     for (std::size_t i = 0; i < qd; ++i) add_scaled(reduced[e - qd + i], c, g_d[i], 0, ar);
   }
+  DBG("reduced w");
   const SPoly w(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
-  const TranslateAlgebra algebra(s_a, g_d, qd, length, ar);
-  const std::vector<TSeries> c = characteristic_coefficients(algebra, w);
+  TranslateAlgebra algebra(w, s_a, g_d, qd, length, ar);
+  DBG("algebra");
+  const std::vector<TSeries> c = characteristic_coefficients(algebra);
+  DBG("charpoly");
   // c_|d| = S^|a| times a unit: the norm of s is S_a.
   const TSeries& last = c[qd];
   for (std::size_t i = 0; i < qa; ++i)
@@ -891,7 +965,12 @@ namespace {
 ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const NmodPoly* modulus) {
   if (auto why = level_problem(q, level)) throw ModularLevelError(*why);
   const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
-  const Arithmetic ar{static_cast<mp_limb_t>(p), modulus};
+  // Every coefficient of Phi_N has T-degree at most the proven height bound H, so without
+  // a modulus the arithmetic runs modulo T^(H+1), a ring homomorphism of F_p[T] that keeps
+  // every coefficient whole and cuts the T-degrees of the series, which grow with the power
+  // of S well past H.
+  const Arithmetic ar{static_cast<mp_limb_t>(p), modulus,
+                      modulus ? 0 : static_cast<slong>(height_bound(q, level) + 1)};
   const std::uint64_t psi = level_psi(q, level), norm = norm_of(q, level);
   const std::size_t width = static_cast<std::size_t>(psi) + 1;
   const std::vector<Level> ds = divisors(level, p);
@@ -917,12 +996,15 @@ ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level,
       const std::size_t qa = static_cast<std::size_t>(norm / norm_of(q, d)), qd = static_cast<std::size_t>(norm_of(q, d));
       top = std::max(top, qd * ((qa + relative - 1) / qa + 1));
     }
+    DBG("route start");
     const SparsePolynomial sj = s_times_j(q, p, std::max<std::uint64_t>(top + 2, psi + 2), jobs);
+    DBG("sj");
     const SparsePolynomial minus_sj = multiply_by_coefficient(sj, {{0, static_cast<std::uint8_t>(p - 1)}}, p);
     const SparsePolynomial one{SparseTerm{0, SparseTPoly{{0, 1}}}};
     BlockContext context{q, p, ar, relative,
                          multiply_by_coefficient(divide_truncated(one, minus_sj, p, top + 1), {{0, static_cast<std::uint8_t>(p - 1)}}, p),
                          {}};
+    DBG("w series");
     XPoly phi_x = {Laurent{TSeries(), 0, true}};
     for (const Level& d : ds) phi_x = product(phi_x, primitive_block(context, level_quotient(level, d, p), d), ar);
     if (phi_x.size() != width) throw std::logic_error("the blocks do not have psi roots");
@@ -930,6 +1012,7 @@ ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level,
     for (std::size_t m = 0; m + 1 < width; ++m) known = known && known_through(phi_x[m]) >= 0;
     if (!known) continue;
 
+    DBG("blocks");
     // Powers (S j)^n through S^psi.
     const TSeries sj_series = from_sparse_series(sj, width, ar);
     std::vector<TSeries> powers(width);
@@ -969,6 +1052,7 @@ ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level,
         phi.a[m][n] = to_sparse(coefficient);
       }
     }
+    DBG("elimination");
     return phi;
   }
 }
