@@ -326,12 +326,16 @@ class TranslateAlgebra {
   }
 
   std::size_t n() const { return n_; }
+  const SPoly& sg() const { return sg_; }
   std::size_t length() const { return length_; }
   const Arithmetic& arithmetic() const { return ar_; }
 
   // w v.
-  SPoly times_w(const SPoly& v) {
-    SPoly c = multiply_s(v, w_, 2 * n_ - 1, length_, ar_, &kept_w_);
+  SPoly times_w(const SPoly& v) { return times(v, w_, kept_w_); }
+
+  // v f for a fixed f whose transform `kept` holds.
+  SPoly times(const SPoly& v, const SPoly& f, KeptTransform& kept) {
+    SPoly c = multiply_s(v, f, 2 * n_ - 1, length_, ar_, &kept);
     if (c.size() <= n_) {
       c.resize(n_, zeros(length_, ar_.p));
       return c;
@@ -356,6 +360,149 @@ class TranslateAlgebra {
   KeptTransform kept_w_, kept_inverse_, kept_sg_;
 };
 
+// The series a_i b_i summed, for many pairs of lists whose members each enter several
+// such sums: every series transformed once (the T-degrees of S^k packed at one stride),
+// the sums taken pointwise, one inverse transform per sum.
+class SeriesInnerProducts {
+ public:
+  SeriesInnerProducts(const std::vector<const SPoly*>& lefts, const std::vector<const SPoly*>& rights,
+                      std::size_t length, const Arithmetic& ar)
+      : length_(length), ar_(ar) {
+    const auto profile = [&](const std::vector<const SPoly*>& lists) {
+      std::vector<slong> d(length, -1);
+      for (const SPoly* list : lists)
+        for (const TSeries& c : *list)
+          for (std::size_t k = 0; k < length && k < c.size(); ++k) d[k] = std::max(d[k], c[k].degree());
+      return d;
+    };
+    const std::vector<slong> da = profile(lefts), db = profile(rights);
+    stride_ = 1;
+    for (std::size_t i = 0; i < length; ++i)
+      for (std::size_t j = 0; i + j < length; ++j)
+        if (da[i] >= 0 && db[j] >= 0) stride_ = std::max(stride_, da[i] + db[j] + 1);
+    slong longest = 0;  // a packed series, a high term reaching past its place included
+    for (const auto* lists : {&lefts, &rights})
+      for (const SPoly* list : *lists)
+        for (const TSeries& c : *list)
+          for (std::size_t k = 0; k < length && k < c.size(); ++k)
+            if (!c[k].zero()) longest = std::max(longest, static_cast<slong>(k) * stride_ + c[k].get()->length);
+    n_ = TransformTables::length_above(static_cast<std::uint64_t>(2 * std::max<slong>(longest, 1)));
+    tables_ = TransformTables::shared(n_);
+    if (!fits_one_prime(longest, ar.p, n_)) throw std::logic_error("series too long for one transform prime");
+    const std::uint32_t scale = word_prime::to_montgomery(
+        word_prime::to_montgomery(word_prime::inverse(static_cast<std::uint32_t>(n_ % word_prime::kPrime))));
+    for (const SPoly* list : rights) {
+      rights_.emplace_back();
+      for (const TSeries& c : *list) {
+        rights_.back().push_back(transform(c));
+        for (std::uint32_t& v : rights_.back().back()) v = word_prime::multiply_montgomery(v, scale);
+      }
+    }
+  }
+
+  // The transforms of a left list, to be paired with every right list.
+  std::vector<std::vector<std::uint32_t>> left(const SPoly& list) const {
+    std::vector<std::vector<std::uint32_t>> result;
+    for (const TSeries& c : list) result.push_back(transform(c));
+    return result;
+  }
+
+  // sum_i a_i b_i, b the right list `right`, truncated to the length.
+  TSeries sum(const std::vector<std::vector<std::uint32_t>>& a, std::size_t right) const {
+    const auto& b = rights_[right];
+    std::vector<std::uint32_t> acc(n_, 0);
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+      for (std::size_t e = 0; e < n_; ++e)
+        acc[e] = word_prime::add(acc[e], word_prime::multiply_montgomery(a[i][e], b[i][e]));
+    tables_->inverse(acc.data(), n_);
+    TSeries result = zeros(length_, ar_.p);
+    for (std::size_t k = 0; k < length_ && static_cast<std::size_t>(stride_) * k < n_; ++k) {
+      nmod_poly_struct* c = result[k].get();
+      const std::size_t from = static_cast<std::size_t>(stride_) * k;
+      const slong count = static_cast<slong>(std::min<std::size_t>(static_cast<std::size_t>(stride_), n_ - from));
+      nmod_poly_fit_length(c, count);
+      for (slong t = 0; t < count; ++t) c->coeffs[t] = acc[from + static_cast<std::size_t>(t)] % ar_.p;
+      c->length = count;
+      _nmod_poly_normalise(c);
+      reduce(result[k], ar_);
+    }
+    return result;
+  }
+
+ private:
+  std::vector<std::uint32_t> transform(const TSeries& c) const {
+    std::vector<std::uint32_t> v(n_, 0);
+    for (std::size_t k = 0; k < length_ && k < c.size(); ++k) {
+      const nmod_poly_struct* x = c[k].get();
+      for (slong t = 0; t < x->length; ++t) {
+        std::uint32_t& at = v[k * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(t)];
+        at = static_cast<std::uint32_t>((at + x->coeffs[t]) % ar_.p);
+      }
+    }
+    tables_->forward(v.data(), n_);
+    return v;
+  }
+
+  std::size_t length_;
+  const Arithmetic& ar_;
+  slong stride_ = 1;
+  std::size_t n_ = 0;
+  std::shared_ptr<const TransformTables> tables_;
+  std::vector<std::vector<std::vector<std::uint32_t>>> rights_;
+};
+
+// h_k = l(w^k), k < count, l the coordinate of s^(n-1), by baby steps and giant steps:
+// with x_i = w^i (i < m) and y_j = w^(mj), h_(i+mj) = l(x_i y_j) = sum_r x_(i,r) z_(j,r),
+// z_(j,r) = l(s^r y_j) = sum_t l(s^(r+t)) y_(j,t), a product with the fixed polynomial
+// sum_e l(s^e) s^e. About 2 sqrt(count) products in B in place of count, and count n
+// products of series, taken pointwise on transforms.
+SPoly coordinate_sequence(TranslateAlgebra& algebra, std::size_t count) {
+  const std::size_t n = algebra.n(), length = algebra.length();
+  const Arithmetic& ar = algebra.arithmetic();
+  SPoly one(n, zeros(length, ar.p));
+  nmod_poly_set_coeff_ui(one[0][0].get(), 0, 1);
+  std::size_t m = 1;
+  while (m * m < count) ++m;
+  const std::size_t giants = (count + m - 1) / m;
+  std::vector<SPoly> baby = {one};
+  for (std::size_t i = 1; i < m; ++i) baby.push_back(algebra.times_w(baby.back()));
+  const SPoly big = algebra.times_w(baby.back());  // w^m
+  // l(s^e), e < 2n - 1: s^e on 1 .. s^(n-1) by s^(e+1) = s s^e, s^n = S_a G(s).
+  SPoly ell(2 * n - 1, zeros(length, ar.p));
+  {
+    SPoly u = one;
+    for (std::size_t e = 0; e < 2 * n - 1; ++e) {
+      ell[e] = u[n - 1];
+      const TSeries top = u[n - 1];
+      for (std::size_t i = n - 1; i > 0; --i) u[i] = std::move(u[i - 1]);
+      u[0] = zeros(length, ar.p);
+      if (top_degree(top) < 0) continue;
+      for (std::size_t i = 0; i < n; ++i) add_to(u[i], multiply(top, algebra.sg()[i], length, ar));
+    }
+  }
+  KeptTransform kept_big, kept_ell;
+  std::vector<SPoly> z;
+  SPoly y = one;
+  for (std::size_t j = 0; j < giants; ++j) {
+    if (j > 0) y = algebra.times(y, big, kept_big);
+    const SPoly reversed(y.rbegin(), y.rend());
+    SPoly product = multiply_s(reversed, ell, 2 * n - 1, length, ar, &kept_ell);
+    product.resize(2 * n - 1, zeros(length, ar.p));
+    z.emplace_back(product.begin() + static_cast<std::ptrdiff_t>(n - 1), product.end());
+  }
+  std::vector<const SPoly*> lefts, rights;
+  for (const SPoly& x : baby) lefts.push_back(&x);
+  for (const SPoly& x : z) rights.push_back(&x);
+  const SeriesInnerProducts products(lefts, rights, length, ar);
+  SPoly h(count);
+  for (std::size_t i = 0; i < m; ++i) {
+    const auto a = products.left(baby[i]);
+    for (std::size_t j = 0; j < giants; ++j)
+      if (i + m * j < count) h[i + m * j] = products.sum(a, j);
+  }
+  return h;
+}
+
 // The characteristic polynomial sum_i c_i X^(n-i) (c_0 = 1) of multiplication by w in B,
 // from the sequence h_k = l(w^k), k < 2n, l the coordinate of s^(n-1): by Cayley-Hamilton
 // sum_i c_i h_(k+n-i) = 0 for k < n, i.e. D(Y) h(Y) has no terms Y^n .. Y^(2n-1) for
@@ -369,13 +516,7 @@ class TranslateAlgebra {
 std::vector<TSeries> characteristic_coefficients(TranslateAlgebra& algebra) {
   const std::size_t n = algebra.n(), length = algebra.length();
   const Arithmetic& ar = algebra.arithmetic();
-  SPoly h(2 * n);
-  SPoly v(n, zeros(length, ar.p));
-  nmod_poly_set_coeff_ui(v[0][0].get(), 0, 1);
-  for (std::size_t k = 0; k < 2 * n; ++k) {
-    h[k] = v[n - 1];
-    if (k + 1 < 2 * n) v = algebra.times_w(v);
-  }
+  const SPoly h = coordinate_sequence(algebra, 2 * n);
   DBG("sequence");
   const NmodPoly& unit = h[n - 1][0];
   if (unit.degree() != 0) throw std::logic_error("the sequence of 1/j has no unit at s^(n-1)");
