@@ -5,11 +5,6 @@
 #include <flint/nmod_poly_factor.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-static double dbg_now(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
-#define DBG(msg) do { if (std::getenv("MODPOLY_DEBUG")) std::fprintf(stderr, "%.3f %s\n", dbg_now(), msg); } while (0)
 #include <map>
 #include <cmath>
 #include <numeric>
@@ -517,7 +512,6 @@ std::vector<TSeries> characteristic_coefficients(TranslateAlgebra& algebra) {
   const std::size_t n = algebra.n(), length = algebra.length();
   const Arithmetic& ar = algebra.arithmetic();
   const SPoly h = coordinate_sequence(algebra, 2 * n);
-  DBG("sequence");
   const NmodPoly& unit = h[n - 1][0];
   if (unit.degree() != 0) throw std::logic_error("the sequence of 1/j has no unit at s^(n-1)");
   const mp_limb_t unit_inverse = n_invmod(nmod_poly_get_coeff_ui(unit.get(), 0), ar.p);
@@ -773,7 +767,6 @@ XPoly whole_block(BlockContext& x, const Level& a, const Level& d) {
     g_d = g_polynomial(prime_of(x.q, d), qd);
   }
   const std::size_t top = qd * ((length - 1) / qa + 1);
-  DBG("block start");
   std::vector<TSeries> reduced(top);
   for (auto& r : reduced) r = zeros(length, ar.p);
   for (const SparseTerm& t : x.w_series) {
@@ -785,12 +778,9 @@ XPoly whole_block(BlockContext& x, const Level& a, const Level& d) {
     const TSeries c = multiply(reduced[e], s_a, length, ar);
     for (std::size_t i = 0; i < qd; ++i) add_scaled(reduced[e - qd + i], c, g_d[i], 0, ar);
   }
-  DBG("reduced w");
   const SPoly w(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
   TranslateAlgebra algebra(w, s_a, g_d, qd, length, ar);
-  DBG("algebra");
   const std::vector<TSeries> c = characteristic_coefficients(algebra);
-  DBG("charpoly");
   // c_|d| = S^|a| times a unit: the norm of s is S_a.
   const TSeries& last = c[qd];
   for (std::size_t i = 0; i < qa; ++i)
@@ -1137,15 +1127,12 @@ ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level,
       const std::size_t qa = static_cast<std::size_t>(norm / norm_of(q, d)), qd = static_cast<std::size_t>(norm_of(q, d));
       top = std::max(top, qd * ((qa + relative - 1) / qa + 1));
     }
-    DBG("route start");
     const SparsePolynomial sj = s_times_j(q, p, std::max<std::uint64_t>(top + 2, psi + 2), jobs);
-    DBG("sj");
     const SparsePolynomial minus_sj = multiply_by_coefficient(sj, {{0, static_cast<std::uint8_t>(p - 1)}}, p);
     const SparsePolynomial one{SparseTerm{0, SparseTPoly{{0, 1}}}};
     BlockContext context{q, p, ar, relative,
                          multiply_by_coefficient(divide_truncated(one, minus_sj, p, top + 1), {{0, static_cast<std::uint8_t>(p - 1)}}, p),
                          {}};
-    DBG("w series");
     XPoly phi_x = {Laurent{TSeries(), 0, true}};
     for (const Level& d : ds) phi_x = product(phi_x, primitive_block(context, level_quotient(level, d, p), d), ar);
     if (phi_x.size() != width) throw std::logic_error("the blocks do not have psi roots");
@@ -1153,7 +1140,6 @@ ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level,
     for (std::size_t m = 0; m + 1 < width; ++m) known = known && known_through(phi_x[m]) >= 0;
     if (!known) continue;
 
-    DBG("blocks");
     // Powers (S j)^n through S^psi.
     const TSeries sj_series = from_sparse_series(sj, width, ar);
     std::vector<TSeries> powers(width);
@@ -1193,7 +1179,6 @@ ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level,
         phi.a[m][n] = to_sparse(coefficient);
       }
     }
-    DBG("elimination");
     return phi;
   }
 }
