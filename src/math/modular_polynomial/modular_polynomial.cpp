@@ -184,6 +184,16 @@ bool fits_one_prime(slong shorter, mp_limb_t p, std::size_t transform_length) {
              static_cast<long double>(word_prime::kPrime);
 }
 
+// From this size of B on the characteristic polynomial comes from the sequence of one
+// coordinate (its products whole, by transforms); below, the Krylov matrix and its
+// elimination, many small products of series, is the faster (q = 3, N = T^2 + 1: 0.10 s
+// against 0.15 s; q = 2, N = T^4 + T + 1: 2.8 s against 1.8 s).
+constexpr std::size_t kSequenceFrom = 16;
+
+// Below this many terms of a product FLINT's (Kronecker substitution into GMP's
+// products) is the faster.
+constexpr slong kTransformFrom = slong{1} << 16;
+
 SPoly multiply_s(const SPoly& a, const SPoly& b, std::size_t keep, std::size_t length, const Arithmetic& ar,
                  KeptTransform* kept = nullptr) {
   const std::size_t w = a.size() + b.size() - 1;
@@ -235,7 +245,7 @@ SPoly multiply_s(const SPoly& a, const SPoly& b, std::size_t keep, std::size_t l
   const slong wanted = static_cast<slong>(length * w) * d;
   const slong whole = x.get()->length + y.get()->length - 1, full = std::min(wanted, whole);
   const std::size_t n = TransformTables::length_above(static_cast<std::uint64_t>(whole) - 1);
-  if (fits_one_prime(std::min(x.get()->length, y.get()->length), ar.p, n)) {
+  if (whole >= kTransformFrom && fits_one_prime(std::min(x.get()->length, y.get()->length), ar.p, n)) {
     // By transforms of a length above the whole product (no term wraps around), b's kept
     // when it is the fixed factor.
     const auto tables = TransformTables::shared(n);
@@ -355,96 +365,99 @@ class TranslateAlgebra {
   KeptTransform kept_w_, kept_inverse_, kept_sg_;
 };
 
-// The series a_i b_i summed, for many pairs of lists whose members each enter several
-// such sums: every series transformed once (the T-degrees of S^k packed at one stride),
-// the sums taken pointwise, one inverse transform per sum.
-class SeriesInnerProducts {
- public:
-  SeriesInnerProducts(const std::vector<const SPoly*>& lefts, const std::vector<const SPoly*>& rights,
-                      std::size_t length, const Arithmetic& ar)
-      : length_(length), ar_(ar) {
-    const auto profile = [&](const std::vector<const SPoly*>& lists) {
-      std::vector<slong> d(length, -1);
-      for (const SPoly* list : lists)
-        for (const TSeries& c : *list)
-          for (std::size_t k = 0; k < length && k < c.size(); ++k) d[k] = std::max(d[k], c[k].degree());
-      return d;
-    };
-    const std::vector<slong> da = profile(lefts), db = profile(rights);
-    stride_ = 1;
-    for (std::size_t i = 0; i < length; ++i)
-      for (std::size_t j = 0; i + j < length; ++j)
-        if (da[i] >= 0 && db[j] >= 0) stride_ = std::max(stride_, da[i] + db[j] + 1);
-    slong longest = 0;  // a packed series, a high term reaching past its place included
-    for (const auto* lists : {&lefts, &rights})
-      for (const SPoly* list : *lists)
-        for (const TSeries& c : *list)
-          for (std::size_t k = 0; k < length && k < c.size(); ++k)
-            if (!c[k].zero()) longest = std::max(longest, static_cast<slong>(k) * stride_ + c[k].get()->length);
-    n_ = TransformTables::length_above(static_cast<std::uint64_t>(2 * std::max<slong>(longest, 1)));
-    tables_ = TransformTables::shared(n_);
-    if (!fits_one_prime(longest, ar.p, n_)) throw std::logic_error("series too long for one transform prime");
-    const std::uint32_t scale = word_prime::to_montgomery(
-        word_prime::to_montgomery(word_prime::inverse(static_cast<std::uint32_t>(n_ % word_prime::kPrime))));
-    for (const SPoly* list : rights) {
-      rights_.emplace_back();
-      for (const TSeries& c : *list) {
-        rights_.back().push_back(transform(c));
-        for (std::uint32_t& v : rights_.back().back()) v = word_prime::multiply_montgomery(v, scale);
-      }
-    }
-  }
-
-  // The transforms of a left list, to be paired with every right list.
-  std::vector<std::vector<std::uint32_t>> left(const SPoly& list) const {
-    std::vector<std::vector<std::uint32_t>> result;
-    for (const TSeries& c : list) result.push_back(transform(c));
-    return result;
-  }
-
-  // sum_i a_i b_i, b the right list `right`, truncated to the length.
-  TSeries sum(const std::vector<std::vector<std::uint32_t>>& a, std::size_t right) const {
-    const auto& b = rights_[right];
-    std::vector<std::uint32_t> acc(n_, 0);
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-      for (std::size_t e = 0; e < n_; ++e)
-        acc[e] = word_prime::add(acc[e], word_prime::multiply_montgomery(a[i][e], b[i][e]));
-    tables_->inverse(acc.data(), n_);
-    TSeries result = zeros(length_, ar_.p);
-    for (std::size_t k = 0; k < length_ && static_cast<std::size_t>(stride_) * k < n_; ++k) {
-      nmod_poly_struct* c = result[k].get();
-      const std::size_t from = static_cast<std::size_t>(stride_) * k;
-      const slong count = static_cast<slong>(std::min<std::size_t>(static_cast<std::size_t>(stride_), n_ - from));
-      nmod_poly_fit_length(c, count);
-      for (slong t = 0; t < count; ++t) c->coeffs[t] = acc[from + static_cast<std::size_t>(t)] % ar_.p;
-      c->length = count;
-      _nmod_poly_normalise(c);
-      reduce(result[k], ar_);
+// sum_r a_(i,r) b_(j,r) for the wanted pairs (i, j) of lists a_i, b_j of series, each
+// truncated to `length`: the T-degrees of S^k packed at one stride, every series
+// transformed once, the sums taken pointwise, one inverse transform per pair. The lists
+// are gone through one index r at a time, so only the sums and one series of each list
+// are held as transforms.
+std::vector<TSeries> inner_products(const std::vector<SPoly>& lefts, const std::vector<SPoly>& rights,
+                                    const std::vector<std::pair<std::size_t, std::size_t>>& pairs, std::size_t length,
+                                    const Arithmetic& ar) {
+  const auto profile = [&](const std::vector<SPoly>& lists) {
+    std::vector<slong> d(length, -1);
+    for (const SPoly& list : lists)
+      for (const TSeries& c : list)
+        for (std::size_t k = 0; k < length && k < c.size(); ++k) d[k] = std::max(d[k], c[k].degree());
+    return d;
+  };
+  const std::vector<slong> da = profile(lefts), db = profile(rights);
+  slong stride = 1;
+  for (std::size_t i = 0; i < length; ++i)
+    for (std::size_t j = 0; i + j < length; ++j)
+      if (da[i] >= 0 && db[j] >= 0) stride = std::max(stride, da[i] + db[j] + 1);
+  slong longest = 1;  // a packed series, a high term reaching past its place included
+  for (const auto* lists : {&lefts, &rights})
+    for (const SPoly& list : *lists)
+      for (const TSeries& c : list)
+        for (std::size_t k = 0; k < length && k < c.size(); ++k)
+          if (!c[k].zero()) longest = std::max(longest, static_cast<slong>(k) * stride + c[k].get()->length);
+  const std::size_t n = TransformTables::length_above(static_cast<std::uint64_t>(2 * longest));
+  if (2 * longest < kTransformFrom || !fits_one_prime(longest, ar.p, n)) {
+    // Short series (or too long for the prime): products one by one.
+    std::vector<TSeries> result;
+    for (const auto& [i, j] : pairs) {
+      TSeries sum = zeros(length, ar.p);
+      for (std::size_t r = 0; r < lefts[i].size() && r < rights[j].size(); ++r)
+        if (top_degree(lefts[i][r]) >= 0 && top_degree(rights[j][r]) >= 0)
+          add_to(sum, multiply(lefts[i][r], rights[j][r], length, ar));
+      result.push_back(std::move(sum));
     }
     return result;
   }
-
- private:
-  std::vector<std::uint32_t> transform(const TSeries& c) const {
-    std::vector<std::uint32_t> v(n_, 0);
-    for (std::size_t k = 0; k < length_ && k < c.size(); ++k) {
+  const auto tables = TransformTables::shared(n);
+  const std::uint32_t scale = word_prime::to_montgomery(
+      word_prime::to_montgomery(word_prime::inverse(static_cast<std::uint32_t>(n % word_prime::kPrime))));
+  const auto transform = [&](const TSeries& c, std::vector<std::uint32_t>& v) {
+    v.assign(n, 0);
+    for (std::size_t k = 0; k < length && k < c.size(); ++k) {
       const nmod_poly_struct* x = c[k].get();
       for (slong t = 0; t < x->length; ++t) {
-        std::uint32_t& at = v[k * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(t)];
-        at = static_cast<std::uint32_t>((at + x->coeffs[t]) % ar_.p);
+        std::uint32_t& at = v[k * static_cast<std::size_t>(stride) + static_cast<std::size_t>(t)];
+        at = static_cast<std::uint32_t>((at + x->coeffs[t]) % ar.p);
       }
     }
-    tables_->forward(v.data(), n_);
-    return v;
+    tables->forward(v.data(), n);
+  };
+  std::vector<std::vector<std::uint32_t>> sums(pairs.size(), std::vector<std::uint32_t>(n, 0));
+  std::vector<std::vector<std::uint32_t>> a(lefts.size()), b(rights.size());
+  std::size_t width = 0;
+  for (const SPoly& list : lefts) width = std::max(width, list.size());
+  for (std::size_t r = 0; r < width; ++r) {
+    for (std::size_t i = 0; i < lefts.size(); ++i) {
+      if (r < lefts[i].size()) transform(lefts[i][r], a[i]);
+      else a[i].assign(n, 0);
+    }
+    for (std::size_t j = 0; j < rights.size(); ++j) {
+      if (r < rights[j].size()) transform(rights[j][r], b[j]);
+      else b[j].assign(n, 0);
+      for (std::uint32_t& v : b[j]) v = word_prime::multiply_montgomery(v, scale);
+    }
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const std::vector<std::uint32_t>& x = a[pairs[k].first];
+      const std::vector<std::uint32_t>& y = b[pairs[k].second];
+      std::vector<std::uint32_t>& acc = sums[k];
+      for (std::size_t e = 0; e < n; ++e) acc[e] = word_prime::add(acc[e], word_prime::multiply_montgomery(x[e], y[e]));
+    }
   }
-
-  std::size_t length_;
-  const Arithmetic& ar_;
-  slong stride_ = 1;
-  std::size_t n_ = 0;
-  std::shared_ptr<const TransformTables> tables_;
-  std::vector<std::vector<std::vector<std::uint32_t>>> rights_;
-};
+  std::vector<TSeries> result;
+  for (std::vector<std::uint32_t>& acc : sums) {
+    tables->inverse(acc.data(), n);
+    TSeries c = zeros(length, ar.p);
+    for (std::size_t k = 0; k < length && static_cast<std::size_t>(stride) * k < n; ++k) {
+      nmod_poly_struct* x = c[k].get();
+      const std::size_t from = static_cast<std::size_t>(stride) * k;
+      const slong count = static_cast<slong>(std::min<std::size_t>(static_cast<std::size_t>(stride), n - from));
+      nmod_poly_fit_length(x, count);
+      for (slong t = 0; t < count; ++t) x->coeffs[t] = acc[from + static_cast<std::size_t>(t)] % ar.p;
+      x->length = count;
+      _nmod_poly_normalise(x);
+      reduce(c[k], ar);
+    }
+    result.push_back(std::move(c));
+    acc = std::vector<std::uint32_t>();
+  }
+  return result;
+}
 
 // h_k = l(w^k), k < count, l the coordinate of s^(n-1), by baby steps and giant steps:
 // with x_i = w^i (i < m) and y_j = w^(mj), h_(i+mj) = l(x_i y_j) = sum_r x_(i,r) z_(j,r),
@@ -485,17 +498,64 @@ SPoly coordinate_sequence(TranslateAlgebra& algebra, std::size_t count) {
     product.resize(2 * n - 1, zeros(length, ar.p));
     z.emplace_back(product.begin() + static_cast<std::ptrdiff_t>(n - 1), product.end());
   }
-  std::vector<const SPoly*> lefts, rights;
-  for (const SPoly& x : baby) lefts.push_back(&x);
-  for (const SPoly& x : z) rights.push_back(&x);
-  const SeriesInnerProducts products(lefts, rights, length, ar);
-  SPoly h(count);
-  for (std::size_t i = 0; i < m; ++i) {
-    const auto a = products.left(baby[i]);
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t i = 0; i < m; ++i)
     for (std::size_t j = 0; j < giants; ++j)
-      if (i + m * j < count) h[i + m * j] = products.sum(a, j);
-  }
+      if (i + m * j < count) pairs.push_back({i, j});
+  std::vector<TSeries> sums = inner_products(baby, z, pairs, length, ar);
+  SPoly h(count);
+  for (std::size_t k = 0; k < pairs.size(); ++k) h[pairs[k].first + m * pairs[k].second] = std::move(sums[k]);
   return h;
+}
+
+// The characteristic polynomial det(X I - A) = sum_i c_i X^(n-i) (c_0 = 1) of the matrix
+// A of multiplication by w on 1, s, ..., s^(n-1), from the Krylov vectors v_k = A^k e_0,
+// the coordinates of w^k: with W = (v_0 .. v_(n-1)), W x = v_n gives
+// w^n = sum_i x_i w^i, so c_(n-i) = -x_i. As w = -s (1 + O(s)) and s^n lies in S B, W is
+// lower triangular modulo S with the diagonal (-1)^k: every pivot of the elimination stays
+// a unit of F_p[T][[S]] (the rows above keep zeros modulo S right of the diagonal), so the
+// division-free exactness of truncated series carries over; about 4 n^3 / 3 products where
+// Berkowitz's algorithm takes n^4 / 4, and no product of more than two matrix entries.
+std::vector<TSeries> characteristic_by_elimination(const std::vector<std::vector<TSeries>>& a, std::size_t length,
+                                                const Arithmetic& ar) {
+  const std::size_t n = a.size();
+  // m[i] = (row i of W | v_n[i]), built column by column.
+  std::vector<std::vector<TSeries>> m(n, std::vector<TSeries>(n + 1));
+  std::vector<TSeries> v(n, zeros(length, ar.p));
+  nmod_poly_set_coeff_ui(v[0][0].get(), 0, 1);
+  for (std::size_t k = 0; k <= n; ++k) {
+    for (std::size_t i = 0; i < n; ++i) m[i][k] = v[i];
+    if (k == n) break;
+    std::vector<TSeries> next(n, zeros(length, ar.p));
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        if (top_degree(v[j]) >= 0) add_to(next[i], multiply(a[i][j], v[j], length, ar));
+    v = std::move(next);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (m[k][k][0].degree() != 0) throw std::logic_error("a pivot of the Krylov matrix is not a unit");
+    const TSeries pivot = inverse(m[k][k], length, ar);
+    for (std::size_t col = k + 1; col <= n; ++col) m[k][col] = multiply(m[k][col], pivot, length, ar);
+    for (std::size_t i = k + 1; i < n; ++i) {
+      if (top_degree(m[i][k]) < 0) continue;
+      for (std::size_t col = k + 1; col <= n; ++col)
+        if (top_degree(m[k][col]) >= 0) subtract_from(m[i][col], multiply(m[i][k], m[k][col], length, ar));
+    }
+  }
+  std::vector<TSeries> x(n);
+  for (std::size_t k = n; k-- > 0;) {
+    x[k] = m[k][n];
+    for (std::size_t col = k + 1; col < n; ++col)
+      if (top_degree(m[k][col]) >= 0) subtract_from(x[k], multiply(m[k][col], x[col], length, ar));
+  }
+  std::vector<TSeries> c(n + 1);
+  c[0] = zeros(length, ar.p);
+  nmod_poly_set_coeff_ui(c[0][0].get(), 0, 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    c[n - i] = std::move(x[i]);
+    for (NmodPoly& e : c[n - i]) nmod_poly_neg(e.get(), e.get());
+  }
+  return c;
 }
 
 // The characteristic polynomial sum_i c_i X^(n-i) (c_0 = 1) of multiplication by w in B,
@@ -778,9 +838,25 @@ XPoly whole_block(BlockContext& x, const Level& a, const Level& d) {
     const TSeries c = multiply(reduced[e], s_a, length, ar);
     for (std::size_t i = 0; i < qd; ++i) add_scaled(reduced[e - qd + i], c, g_d[i], 0, ar);
   }
-  const SPoly w(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
-  TranslateAlgebra algebra(w, s_a, g_d, qd, length, ar);
-  const std::vector<TSeries> c = characteristic_coefficients(algebra);
+  std::vector<TSeries> c;
+  if (qd >= kSequenceFrom) {
+    const SPoly w(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
+    TranslateAlgebra algebra(w, s_a, g_d, qd, length, ar);
+    c = characteristic_coefficients(algebra);
+  } else {
+    // The matrix of w on 1, s, ..., s^(|d|-1), column k the coordinates of w s^k.
+    std::vector<std::vector<TSeries>> matrix(qd, std::vector<TSeries>(qd));
+    std::vector<TSeries> column(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
+    for (std::size_t k = 0; k < qd; ++k) {
+      for (std::size_t i = 0; i < qd; ++i) matrix[i][k] = column[i];
+      if (k + 1 == qd) break;
+      const TSeries overflow = multiply(column[qd - 1], s_a, length, ar);
+      for (std::size_t i = qd - 1; i > 0; --i) column[i] = std::move(column[i - 1]);
+      column[0] = zeros(length, ar.p);
+      for (std::size_t i = 0; i < qd; ++i) add_scaled(column[i], overflow, g_d[i], 0, ar);
+    }
+    c = characteristic_by_elimination(matrix, length, ar);
+  }
   // c_|d| = S^|a| times a unit: the norm of s is S_a.
   const TSeries& last = c[qd];
   for (std::size_t i = 0; i < qa; ++i)
