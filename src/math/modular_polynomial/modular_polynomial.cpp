@@ -176,11 +176,12 @@ struct KeptTransform {
   std::vector<std::uint32_t> values;  // times R / n (Montgomery), so a product needs no scaling
 };
 
-// Every coefficient of a product of polynomials over F_p of these lengths lies below
-// P = 15 2^27 + 1 as an integer, so one number-theoretic transform gives it exactly.
-bool fits_one_prime(slong shorter, mp_limb_t p, std::size_t transform_length) {
+// Every coefficient of a product over F_p, a sum of at most `terms` products of two
+// coefficients, lies below P = 15 2^27 + 1 as an integer, so one number-theoretic
+// transform gives it exactly.
+bool fits_one_prime(slong terms, mp_limb_t p, std::size_t transform_length) {
   return transform_length <= (std::size_t{1} << 27) &&
-         static_cast<long double>(shorter) * static_cast<long double>(p - 1) * static_cast<long double>(p - 1) <
+         static_cast<long double>(terms) * static_cast<long double>(p - 1) * static_cast<long double>(p - 1) <
              static_cast<long double>(word_prime::kPrime);
 }
 
@@ -391,8 +392,11 @@ std::vector<TSeries> inner_products(const std::vector<SPoly>& lefts, const std::
       for (const TSeries& c : list)
         for (std::size_t k = 0; k < length && k < c.size(); ++k)
           if (!c[k].zero()) longest = std::max(longest, static_cast<slong>(k) * stride + c[k].get()->length);
+  std::size_t width = 0;
+  for (const SPoly& list : lefts) width = std::max(width, list.size());
   const std::size_t n = TransformTables::length_above(static_cast<std::uint64_t>(2 * longest));
-  if (2 * longest < kTransformFrom || !fits_one_prime(longest, ar.p, n)) {
+  // A sum adds `width` products, each coefficient of which adds at most `longest` terms.
+  if (2 * longest < kTransformFrom || !fits_one_prime(longest * static_cast<slong>(width), ar.p, n)) {
     // Short series (or too long for the prime): products one by one.
     std::vector<TSeries> result;
     for (const auto& [i, j] : pairs) {
@@ -420,8 +424,6 @@ std::vector<TSeries> inner_products(const std::vector<SPoly>& lefts, const std::
   };
   std::vector<std::vector<std::uint32_t>> sums(pairs.size(), std::vector<std::uint32_t>(n, 0));
   std::vector<std::vector<std::uint32_t>> a(lefts.size()), b(rights.size());
-  std::size_t width = 0;
-  for (const SPoly& list : lefts) width = std::max(width, list.size());
   for (std::size_t r = 0; r < width; ++r) {
     for (std::size_t i = 0; i < lefts.size(); ++i) {
       if (r < lefts[i].size()) transform(lefts[i][r], a[i]);
