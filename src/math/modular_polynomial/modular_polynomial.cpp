@@ -1129,8 +1129,9 @@ std::optional<std::string> level_problem(int q, const std::vector<std::uint8_t>&
   if (norm > static_cast<long double>(most_level_norm))
     return "|N| = " + std::to_string(q) + "^" + std::to_string(level.size() - 1) + " is above " +
            std::to_string(most_level_norm) +
-           ": the characteristic polynomial of the |N| x |N| matrix costs about 4 |N|^3/3 products of series "
-           "whose T-degrees grow like q |N|^2 (measured: |N| = 25 takes minutes for q = 5)";
+           ": the characteristic polynomial in the algebra of rank |N| costs products there of |N| (|N| + 3) "
+           "series terms whose T-degrees grow like q |N| per power of S (measured: |N| = 27 takes 25 s, "
+           "|N| = 49 more than 6 GB)";
   return std::nullopt;
 }
 
