@@ -62,7 +62,7 @@ class GradedSeries {
   GradedBasis basis_ = GradedBasis::T;
   std::vector<std::uint64_t> start_;
   // Values not initialised on allocation (unset() leaves them to the producer), large
-  // ones in huge pages.
+  // ones mapped directly (large_allocation.h).
   struct DefaultInit : std::allocator<std::uint8_t> {
     template <class U> struct rebind { using other = DefaultInit; };
     std::uint8_t* allocate(std::size_t n) { return static_cast<std::uint8_t*>(allocate_large(n, true)); }

@@ -42,7 +42,7 @@ struct GridRelease {
 using GridValues = std::unique_ptr<std::uint32_t[], GridRelease>;
 
 // `count` values, not initialised: a kept grid of at least that size, or a new one
-// (in huge pages if the grid is for several threads).
+// (large_allocation.h; for_threads is passed on as the wish for huge pages).
 GridValues acquire_grid(std::size_t count, bool for_threads = false);
 
 class TransformBufferScope {
