@@ -118,10 +118,21 @@ struct DilateContext {
   int p;
   std::uint64_t norm;                      // Q
   std::vector<SparsePolynomial> divisors;  // F_P^((q-1) i), i = 0 .. p-1
+  // For the dense split's foot: [S^i] F_P^(-(q-1) s) at powers[s][i], modulo S^foot.
+  std::uint64_t foot = 0;
+  std::vector<std::vector<SparseTPoly>> powers;
 };
 
 // Below this many powers of S the composition is done by Horner (16 to 128 measured alike).
+// Below this many powers of S the composition is done by Horner (16 to 128 measured alike).
 constexpr std::uint64_t kHornerPowers = 48;
+// The dense split stops at about this many powers and evaluates them directly, from the
+// powers of F_P^-(q-1) computed once, if these have at most kDilateFootTerms T-terms.
+// Measured on h~, q = 3, from S^19683 with P = T (output S^6561), one core: the part takes
+// 1.07 s down to Horner at 48 powers, 0.54 s with the foot 27, 0.45 s with 81, 0.37 s with
+// 243 and 729; the foot 2187 takes 0.86 s.
+constexpr std::uint64_t kDilateFoot = 243;
+constexpr std::uint64_t kDilateFootTerms = 4000000;
 
 // Y = sum_s c_s X^s modulo S^count, X = S^Q F_P^-(q-1), by Horner from the top:
 // Y_s = c_s + S^Q Y_(s+1) / F_P^(q-1), needed only through S^(count - 1 - sQ).
@@ -218,7 +229,38 @@ DenseTRows compose_dense_horner(const DenseTRows& c, std::uint64_t count, const 
   return y;
 }
 
+// Y modulo S^count directly from the powers of the foot: row n of Y is
+// sum_s c_s [S^(n - sQ)] F_P^(-(q-1) s), one pass over the output rows, where Horner
+// divides the partial sums once for every s.
+DenseTRows compose_dense_direct(const DenseTRows& c, std::uint64_t count, const DilateContext& x) {
+  const std::uint64_t inputs = std::min<std::uint64_t>(c.size(), count == 0 ? 0 : (count - 1) / x.norm + 1);
+  std::vector<TRange> ranges(count);
+  for (std::uint64_t s = 0; s < inputs; ++s) {
+    if (c.width(s) == 0) continue;
+    const TRange row = c.range(s);
+    const std::vector<SparseTPoly>& power = x.powers[s];
+    for (std::uint64_t n = s * x.norm; n < count && n - s * x.norm < power.size(); ++n)
+      if (const TRange factor = range_of(power[n - s * x.norm]); !factor.empty())
+        ranges[n].include({row.low + factor.low, row.high + factor.high});
+  }
+  DenseTRows y(ranges, c.stride());
+  RowAccumulator sum(x.p);
+  for (std::uint64_t n = 0; n < count; ++n) {
+    if (ranges[n].empty()) continue;
+    sum.start(ranges[n], c.stride());
+    for (std::uint64_t s = 0; s < inputs && s * x.norm <= n; ++s) {
+      const std::vector<SparseTPoly>& power = x.powers[s];
+      if (c.width(s) == 0 || n - s * x.norm >= power.size()) continue;
+      sum.add(c.row(s), c.low(s), c.width(s), power[n - s * x.norm]);
+    }
+    const std::uint8_t* values = sum.take();
+    std::copy(values, values + y.width(n), y.row(n));
+  }
+  return y;
+}
+
 DenseTRows compose_dense(const DenseTRows& c, std::uint64_t count, const DilateContext& x, unsigned jobs) {
+  if (count <= x.foot) return compose_dense_direct(c, count, x);
   if (count <= kHornerPowers) return compose_dense_horner(c, count, x);
   const std::uint64_t p = static_cast<std::uint64_t>(x.p);
   using Piece = ComposePiece<DenseTRows, DenseTRows>;
@@ -319,6 +361,35 @@ std::uint64_t dilate_stride(int q, const Sequence& c, const SparsePolynomial& re
   return input.kept() && divisor.kept() && divisor.class_of_terms() == 0 ? g : 1;
 }
 
+// The foot of the dense split of the composition: the first length reached from `count`
+// by dividing by p (rounding up, as the split does) that is at most kDilateFoot, with the
+// powers it needs, if these have at most kDilateFootTerms T-terms in all (else none: the
+// splits go down to Horner).
+void dilate_foot(DilateContext& x, const SparsePolynomial& reversal, int q, std::uint64_t count) {
+  std::uint64_t foot = count;
+  while (foot > kDilateFoot) foot = (foot + static_cast<std::uint64_t>(x.p) - 1) / static_cast<std::uint64_t>(x.p);
+  // Each level's lengths are within one of count / p^k: allow for the largest.
+  foot += 1;
+  const SparsePolynomial g = divide_truncated(SparsePolynomial{SparseTerm{0, SparseTPoly{{0, 1}}}},
+                                              series_power(reversal, q - 1, x.p, foot - 1), x.p, foot - 1);
+  std::vector<std::vector<SparseTPoly>> powers;
+  SparsePolynomial power{SparseTerm{0, SparseTPoly{{0, 1}}}};
+  std::uint64_t terms = 0;
+  for (std::uint64_t s = 0; s * x.norm < foot; ++s) {
+    if (s > 0) power = multiply_truncated(power, g, x.p, foot - 1 - s * x.norm);
+    std::vector<SparseTPoly> dense(foot - s * x.norm);
+    for (const SparseTerm& t : power) {
+      if (t.exponent >= dense.size()) break;
+      terms += t.coefficient.size();
+      dense[t.exponent] = t.coefficient;
+    }
+    if (terms > kDilateFootTerms) return;
+    powers.push_back(std::move(dense));
+  }
+  x.foot = foot;
+  x.powers = std::move(powers);
+}
+
 // P^k f(Pz) = P^k S^(m(Q-1)/(q-1)) F_P^-m Y, Y = sum_s c_s X^s with X = S^Q F_P^-(q-1).
 SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
                               int weight, int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
@@ -328,7 +399,7 @@ SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime
   if (lead > last_out) return {};
   const std::uint64_t top = last_out - lead;
   const SparsePolynomial reversal = carlitz_reversal(l, q);
-  DilateContext x{p, norm, {}};
+  DilateContext x{p, norm, {}, 0, {}};
   for (int i = 0; i < p; ++i) x.divisors.push_back(series_power(reversal, (q - 1) * i, p, top));
   Sequence c(top / norm + 1);
   for (const SparseTerm& t : f) {
@@ -342,6 +413,7 @@ SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime
     for (std::uint64_t s = 0; s < c.size(); ++s) ranges[s] = range_of(c[s]);
     DenseTRows rows(ranges, dilate_stride(q, c, reversal));
     for (std::uint64_t s = 0; s < c.size(); ++s) set_row(rows, s, c[s]);
+    dilate_foot(x, reversal, q, top + 1);
     rows = compose_dense(rows, top + 1, x, jobs);
     if (m > 0) rows = divide_rows(rows, series_power(reversal, m, p, top), top + 1, p);
     const SparseTPoly factor = power(prime_polynomial(prime), static_cast<std::uint64_t>(weight), p);

@@ -277,7 +277,8 @@ SparsePolynomial form_series(vgen::FormKind kind, int q, std::uint64_t last) {
 TEST(HeckeOperator, DenseSplitAgreesWithTheDirectEvaluationOnForms) {
   using vgen::FormKind;
   struct Case { FormKind kind; int q; std::vector<std::uint8_t> prime; int m, weight; std::uint64_t last_out; };
-  for (const Case& c : {Case{FormKind::H, 3, {0, 1}, 1, 4, 700}, Case{FormKind::G, 3, {1, 0, 1}, 0, 2, 90},
+  for (const Case& c : {Case{FormKind::H, 3, {0, 1}, 1, 4, 700}, Case{FormKind::H, 3, {1, 1}, 1, 4, 800},
+                        Case{FormKind::G, 3, {1, 0, 1}, 0, 2, 90},
                         Case{FormKind::Delta, 3, {1, 1}, 0, 8, 80}, Case{FormKind::E, 5, {2, 0, 1}, 1, 2, 30},
                         Case{FormKind::G, 2, {1, 1, 1}, 0, 1, 100}, Case{FormKind::H, 4, {1, 1}, 1, 5, 120},
                         Case{FormKind::Delta, 5, {0, 1}, 0, 24, 300}}) {
