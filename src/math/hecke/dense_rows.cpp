@@ -32,6 +32,31 @@ DenseTRows::DenseTRows(const std::vector<TRange>& ranges, std::uint64_t stride) 
   values_.assign(total, 0);
 }
 
+std::uint8_t* DenseTRows::append_row(std::uint64_t low, std::size_t width) {
+  low_.push_back(width == 0 ? 0 : low);
+  values_.resize(values_.size() + width, 0);
+  start_.push_back(values_.size());
+  return values_.data() + start_[start_.size() - 2];
+}
+
+void DenseTRows::reindex(std::int64_t from, std::uint64_t count) {
+  std::vector<std::uint64_t> start, low;
+  start.reserve(count + 1);
+  low.reserve(count);
+  const std::int64_t rows = static_cast<std::int64_t>(size());
+  // An empty row before the old ones starts where they start, one after them where they end.
+  const auto old_start = [&](std::int64_t i) { return start_[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, rows))]; };
+  start.push_back(old_start(from));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::int64_t j = from + static_cast<std::int64_t>(i);
+    const bool there = j >= 0 && j < rows;
+    low.push_back(there ? low_[static_cast<std::size_t>(j)] : 0);
+    start.push_back(there ? start_[static_cast<std::size_t>(j) + 1] : start.back());
+  }
+  start_ = std::move(start);
+  low_ = std::move(low);
+}
+
 TRange range_of(const SparseTPoly& c) {
   return c.empty() ? TRange{} : TRange{c.front().exponent, c.back().exponent};
 }

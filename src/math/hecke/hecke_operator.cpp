@@ -798,7 +798,72 @@ SparsePolynomial translated_part(const Series& f, const HeckePrime& prime, const
                            prime, first);
 }
 
+// The translates from the input's rows in the file's powers (row s: power s + shift of f).
+SparsePolynomial translated_rows(DenseTRows& rows, std::uint64_t shift, const HeckePrime& prime,
+                                 const std::vector<SparseTPoly>& l, int m, std::uint64_t last_out, unsigned jobs) {
+  const int q = prime.q;
+  const std::uint64_t first = translates_first(m);
+  if (first > last_out) return {};
+  const std::uint64_t need = hecke_input_needed(q, prime.degree(), m, last_out);
+  rows.reindex(static_cast<std::int64_t>(first) - static_cast<std::int64_t>(shift), need + 1 - first);
+  TranslateContext context = translate_context(prime, l);
+  return translates_result(translates_of_rows(rows, context, translates_first_j(q, m), last_out - first + 1, jobs),
+                           prime, first);
+}
+
 }  // namespace
+
+HeckeInputRows::HeckeInputRows(const HeckePrime& prime) : rows_(std::make_unique<DenseTRows>()), q_(prime.q) {
+  const int q = prime.q;
+  if (q > 16) {
+    usable_ = false;
+    return;
+  }
+  // The stride translated_part takes for a graded input (one class of e - s).
+  const SparsePolynomial quotient = carlitz_quotient(carlitz_module_coefficients(prime), q);
+  stride_ = translates_stride(q, Grading(static_cast<std::uint64_t>(std::max(q - 1, 1))), quotient);
+  *rows_ = DenseTRows(std::vector<TRange>{}, stride_);
+}
+
+HeckeInputRows::HeckeInputRows(HeckeInputRows&&) noexcept = default;
+HeckeInputRows& HeckeInputRows::operator=(HeckeInputRows&&) noexcept = default;
+HeckeInputRows::~HeckeInputRows() = default;
+
+void HeckeInputRows::reserve(std::uint64_t values) {
+  if (usable_) rows_->reserve_values(static_cast<std::size_t>(values));
+}
+
+void HeckeInputRows::add(const SeriesTerm& term) {
+  if (!usable_) return;
+  const std::vector<std::uint32_t>& exponents = term.coefficient.exponents;
+  const std::uint64_t low = exponents.front(), high = exponents.back();
+  const std::uint64_t g = stride_;
+  if (g > 1) {
+    const std::uint64_t r = (low % g + g - term.power % g) % g;
+    if (!seen_) class_ = r, seen_ = true;
+    bool graded = r == class_;
+    for (const std::uint32_t e : exponents) graded &= (e - low) % g == 0;
+    if (!graded) {
+      usable_ = false;
+      *rows_ = DenseTRows();  // the caller reads the series instead
+      return;
+    }
+  }
+  while (rows_->size() < term.power) rows_->append_row(0, 0);
+  values_ += high - low + 1;
+  terms_ += exponents.size();
+  std::uint8_t* row = rows_->append_row(low, static_cast<std::size_t>((high - low) / g + 1));
+  const std::uint8_t* c = term.coefficient.coefficients.data();
+  if (g == 1) {
+    for (std::size_t i = 0; i < exponents.size(); ++i) row[exponents[i] - low] = c[i];
+  } else if (g == 2) {
+    for (std::size_t i = 0; i < exponents.size(); ++i) row[(exponents[i] - low) >> 1] = c[i];
+  } else {
+    for (std::size_t i = 0; i < exponents.size(); ++i) row[(exponents[i] - low) / g] = c[i];
+  }
+}
+
+bool HeckeInputRows::usable() const { return usable_ && dense_fit(q_, values_, terms_); }
 
 SparseTPoly prime_polynomial(const HeckePrime& prime) {
   SparseTPoly poly;
@@ -874,6 +939,18 @@ SparsePolynomial apply_hecke_series(const Series& f, const HeckePrime& prime, in
   const SparsePolynomial head = from_series(Series(f.begin(), head_end));
   return add_series(dilated_part(head, prime, l, weight, m, last_out, method, jobs),
                     translated_part(f, prime, l, m, last_out, method, jobs), prime.p);
+}
+
+SparsePolynomial apply_hecke_rows(const Series& head, HeckeInputRows rows, std::uint64_t shift, const HeckePrime& prime,
+                                  int weight, int m, std::uint64_t last_out, unsigned jobs) {
+  if (!rows.usable()) throw std::logic_error("T_P from input rows that the dense split does not take");
+  check_request(prime, weight, m, last_out);
+  const auto l = carlitz_module_coefficients(prime);
+  const std::uint64_t head_last = last_out / prime_norm(prime.q, prime.degree());
+  const auto head_end = std::find_if(head.begin(), head.end(), [&](const SeriesTerm& t) { return t.power > head_last; });
+  const SparsePolynomial f = from_series(Series(head.begin(), head_end));
+  SparsePolynomial dilated = dilated_part(f, prime, l, weight, m, last_out, HeckeEvaluation::Automatic, jobs);
+  return add_series(dilated, translated_rows(*rows.rows_, shift, prime, l, m, last_out, jobs), prime.p);
 }
 
 }  // namespace vgen
