@@ -145,6 +145,7 @@ std::uint64_t last_output(const HeckeRequest& request, const HeckePrime& prime, 
 struct RowsPlan {
   HeckePrime prime;
   std::uint64_t head_last = 0;
+  std::uint64_t rows_last = 0;  // the last power T_P reads
 };
 
 std::optional<RowsPlan> rows_plan(const HeckeRequest& request, const SeriesInfo& info) {
@@ -160,7 +161,8 @@ std::optional<RowsPlan> rows_plan(const HeckeRequest& request, const SeriesInfo&
     std::uint64_t norm = 1;
     for (int i = 0; i < prime.degree() && norm <= last_out; ++i) norm *= static_cast<std::uint64_t>(q);
     const std::uint64_t head = request.eigen ? last_out : last_out / norm;
-    return RowsPlan{std::move(prime), head >= shift ? head - shift : 0};
+    const std::uint64_t need = input_needed(request, prime, q, m, last_out);
+    return RowsPlan{std::move(prime), head >= shift ? head - shift : 0, need >= shift ? need - shift : 0};
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -179,7 +181,7 @@ bool read_rows(const HeckeRequest& request, const RowsPlan& plan, Input& input) 
   scan_series_file(request.source, input.info.p, [&](const SeriesTerm& term) {
     if (described) check.add(term);  // a catalogue file, known by its name, is not checked
     if (term.power <= plan.head_last) head.push_back(term);
-    rows.add(term);
+    if (term.power <= plan.rows_last) rows.add(term);
   });
   if (described)
     if (const auto contradiction = check.finish()) throw HeckeRequestError(request.source + ": " + *contradiction);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "math/hecke/dense_rows.h"
 #include "math/products/carlitz.h"
@@ -813,6 +814,19 @@ SparsePolynomial translated_rows(DenseTRows& rows, std::uint64_t shift, const He
 
 }  // namespace
 
+// f(step) with the stride as a constant of the compiler's for the strides q - 1 of q = 2 to 5
+// (a 32-bit division otherwise), for the loops over every term of a file.
+template <typename F>
+bool with_stride(std::uint64_t g, const F& f) {
+  switch (g) {
+    case 1: return f(std::integral_constant<std::uint32_t, 1>{});
+    case 2: return f(std::integral_constant<std::uint32_t, 2>{});
+    case 3: return f(std::integral_constant<std::uint32_t, 3>{});
+    case 4: return f(std::integral_constant<std::uint32_t, 4>{});
+    default: return f(static_cast<std::uint32_t>(g));
+  }
+}
+
 HeckeInputRows::HeckeInputRows(const HeckePrime& prime) : rows_(std::make_unique<DenseTRows>()), q_(prime.q) {
   const int q = prime.q;
   if (q > 16) {
@@ -838,12 +852,15 @@ void HeckeInputRows::add(const SeriesTerm& term) {
   const std::vector<std::uint32_t>& exponents = term.coefficient.exponents;
   const std::uint64_t low = exponents.front(), high = exponents.back();
   const std::uint64_t g = stride_;
+  const std::uint32_t first = exponents.front();
   if (g > 1) {
     const std::uint64_t r = (low % g + g - term.power % g) % g;
     if (!seen_) class_ = r, seen_ = true;
-    bool graded = r == class_;
-    for (const std::uint32_t e : exponents) graded &= (e - low) % g == 0;
-    if (!graded) {
+    if (r != class_ || !with_stride(g, [&](auto step) {
+          bool on = true;
+          for (const std::uint32_t e : exponents) on &= (e - first) % step == 0;
+          return on;
+        })) {
       usable_ = false;
       *rows_ = DenseTRows();  // the caller reads the series instead
       return;
@@ -854,13 +871,10 @@ void HeckeInputRows::add(const SeriesTerm& term) {
   terms_ += exponents.size();
   std::uint8_t* row = rows_->append_row(low, static_cast<std::size_t>((high - low) / g + 1));
   const std::uint8_t* c = term.coefficient.coefficients.data();
-  if (g == 1) {
-    for (std::size_t i = 0; i < exponents.size(); ++i) row[exponents[i] - low] = c[i];
-  } else if (g == 2) {
-    for (std::size_t i = 0; i < exponents.size(); ++i) row[(exponents[i] - low) >> 1] = c[i];
-  } else {
-    for (std::size_t i = 0; i < exponents.size(); ++i) row[(exponents[i] - low) / g] = c[i];
-  }
+  with_stride(g, [&](auto step) {
+    for (std::size_t i = 0; i < exponents.size(); ++i) row[(exponents[i] - first) / step] = c[i];
+    return true;
+  });
 }
 
 bool HeckeInputRows::usable() const { return usable_ && dense_fit(q_, values_, terms_); }
