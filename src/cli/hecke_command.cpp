@@ -172,8 +172,10 @@ std::optional<RowsPlan> rows_plan(const HeckeRequest& request, const SeriesInfo&
 // as a series, the whole in rows. False (the input untouched) where the rows do not serve.
 bool read_rows(const HeckeRequest& request, const RowsPlan& plan, Input& input) {
   HeckeInputRows rows(plan.prime);
-  // About a value a stored term, as the forms are.
-  rows.reserve(series_file_size(request.source) / 5);
+  // Room for 4 values a stored term (5 bytes): h~ takes about 2 with its stride, and a
+  // vector that grows copies what it holds into pages that are new. Reserved pages that
+  // stay untouched cost no memory.
+  rows.reserve(series_file_size(request.source) / 5 * 4);
   struct stat companion_status {};
   const bool described = ::stat(companion_path(request.source).c_str(), &companion_status) == 0;
   DescriptionCheck check(input.info);
