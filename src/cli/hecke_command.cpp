@@ -74,7 +74,8 @@ FormShape shape_of(FormKind kind, int q, const HeckeRequest& request) {
 struct Input {
   SeriesInfo info;
   SparsePolynomial series;     // F, exact through S^info.precision, when computed for a KIND
-  Series read;                 // F as read from a file (then series is empty)
+  Series read;                 // F as read from a file (then series is empty); only its head with rows
+  std::optional<HeckeInputRows> rows;  // F from a file in the dense split's rows, where they serve
   bool from_file = false;
   std::uint64_t last = 0;      // the power through which F is known (any, for a whole polynomial)
 };
@@ -115,6 +116,82 @@ FormShape input_shape(const SeriesInfo& info, const HeckeRequest& request) {
     throw HeckeRequestError(request.source + " is an eigenform of M_{" + std::to_string(form.weight) + "," +
                             std::to_string(form.type) + "} (its companion says so): leave out --weight and --type");
   return {form.weight, form.type, static_cast<std::uint64_t>(form.type)};
+}
+
+// The last power of G (T_P f = u^m G): --to's, or as far as the input, exact through
+// S^input_last, allows.
+std::uint64_t last_output(const HeckeRequest& request, const HeckePrime& prime, const SeriesInfo& info,
+                          std::uint64_t input_last, int m, std::uint64_t shift) {
+  const int q = info.q;
+  if (request.to) {
+    const std::uint64_t last_out = *request.to + shift;
+    const std::uint64_t need = input_needed(request, prime, q, m, last_out);
+    if (!info.whole_polynomial && need > input_last + shift)
+      throw HeckeRequestError(operator_name(request, prime) + " through S^" + std::to_string(*request.to) + " needs the input through S^" + std::to_string(need - shift) +
+                         "; " + request.source + " is exact through S^" + std::to_string(input_last));
+    return last_out;
+  }
+  const auto reach = output_reach(request, prime, q, m, input_last + shift);
+  if (!reach || *reach < shift)
+    throw HeckeRequestError(request.source + " is exact only through S^" + std::to_string(input_last) +
+                       ": too short for any coefficient of " + operator_name(request, prime));
+  return *reach;
+}
+
+// Where T_P of a file goes through the dense rows, read straight from the file: P, and the
+// last power of the file the rest of the command reads as a series (P^k f(Pz) and the
+// eigenvalue read the input that far). Nothing where the request takes another way or
+// fails: it then fails as it does, once the file is read.
+struct RowsPlan {
+  HeckePrime prime;
+  std::uint64_t head_last = 0;
+  std::uint64_t rows_last = 0;  // the last power T_P reads
+};
+
+std::optional<RowsPlan> rows_plan(const HeckeRequest& request, const SeriesInfo& info) {
+  try {
+    HeckePrime prime = read_prime(request.polynomial, info.q);
+    if (info.q > 16 || info.whole_polynomial || info.power_offset != 0 || is_atkin(request, prime) ||
+        (request.level != "1" && request.level != "T"))
+      return std::nullopt;
+    const FormShape shape = input_shape(info, request);
+    const int q = info.q, m = shape.m(q);
+    const std::uint64_t shift = shape.shift(q);
+    const std::uint64_t last_out = last_output(request, prime, info, info.precision, m, shift);
+    std::uint64_t norm = 1;
+    for (int i = 0; i < prime.degree() && norm <= last_out; ++i) norm *= static_cast<std::uint64_t>(q);
+    const std::uint64_t head = request.eigen ? last_out : last_out / norm;
+    const std::uint64_t need = input_needed(request, prime, q, m, last_out);
+    return RowsPlan{std::move(prime), head >= shift ? head - shift : 0, need >= shift ? need - shift : 0};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The file as the plan reads it, with the checks read_input makes of a series: its head
+// as a series, the whole in rows. False (the input untouched) where the rows do not serve.
+bool read_rows(const HeckeRequest& request, const RowsPlan& plan, Input& input) {
+  HeckeInputRows rows(plan.prime);
+  // Room for 4 values a stored term (5 bytes): h~ takes about 2 with its stride, and a
+  // vector that grows copies what it holds into pages that are new. Reserved pages that
+  // stay untouched cost no memory.
+  rows.reserve(series_file_size(request.source) / 5 * 4);
+  struct stat companion_status {};
+  const bool described = ::stat(companion_path(request.source).c_str(), &companion_status) == 0;
+  DescriptionCheck check(input.info);
+  Series head;
+  scan_series_file(request.source, input.info.p, [&](const SeriesTerm& term) {
+    if (described) check.add(term);  // a catalogue file, known by its name, is not checked
+    if (term.power <= plan.head_last) head.push_back(term);
+    if (term.power <= plan.rows_last) rows.add(term);
+  });
+  if (described)
+    if (const auto contradiction = check.finish()) throw HeckeRequestError(request.source + ": " + *contradiction);
+  if (!rows.usable()) return false;
+  input.read = std::move(head);
+  input.rows = std::move(rows);
+  input.from_file = true;
+  return true;
 }
 
 Input read_input(const HeckeRequest& request, const HeckePrime* prime_for_kind, const FormShape* shape_for_kind) {
@@ -158,7 +235,9 @@ Input read_input(const HeckeRequest& request, const HeckePrime* prime_for_kind, 
     throw HeckeRequestError(request.source + " is no catalogue file and has no companion " + companion_path(request.source) +
                        ": its q and precision are unknown");
   input.info = *info;
+  input.last = info->precision;
   try {
+    if (const auto plan = rows_plan(request, *info); plan && read_rows(request, *plan, input)) return input;
     Series series = read_series_file(request.source, info->p);
     struct stat companion_status {};
     if (::stat(companion_path(request.source).c_str(), &companion_status) != 0) {
@@ -192,25 +271,14 @@ void shift_powers(Input& input, std::uint64_t shift, bool up) {
 Image apply(Input& input, const HeckePrime& prime, const FormShape& shape, const HeckeRequest& request) {
   const int q = input.info.q, m = shape.m(q);
   const std::uint64_t shift = shape.shift(q);
-  std::uint64_t last_out;
-  if (request.to) {
-    last_out = *request.to + shift;
-    const std::uint64_t need = input_needed(request, prime, q, m, last_out);
-    if (!input.info.whole_polynomial && need > input.last + shift)
-      throw HeckeRequestError(operator_name(request, prime) + " through S^" + std::to_string(*request.to) + " needs the input through S^" + std::to_string(need - shift) +
-                         "; " + request.source + " is exact through S^" + std::to_string(input.last));
-  } else {
-    const auto reach = output_reach(request, prime, q, m, input.last + shift);
-    if (!reach || *reach < shift)
-      throw HeckeRequestError(request.source + " is exact only through S^" + std::to_string(input.last) +
-                         ": too short for any coefficient of " + operator_name(request, prime));
-    last_out = *reach;
-  }
+  const std::uint64_t last_out = last_output(request, prime, input.info, input.last, m, shift);
   shift_powers(input, shift, true);
   SparsePolynomial g;
   try {
     if (is_atkin(request, prime))
       g = apply_atkin(input.from_file ? from_series(input.read) : input.series, q, prime.p, m, last_out);
+    else if (input.rows)
+      g = apply_hecke_rows(input.read, std::move(*input.rows), shift, prime, shape.weight, m, last_out, all_cores());
     else if (input.from_file)
       g = apply_hecke_series(input.read, prime, shape.weight, m, last_out, HeckeEvaluation::Automatic, all_cores());
     else

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -31,6 +32,25 @@ class ByteSource {
     return static_cast<std::uint8_t>(window_[at_++]);
   }
 
+  // The next `count` bytes in one piece, valid until the next call; the caller has made
+  // sure (by the size) that they are there. In place where the block holds them, else
+  // gathered across blocks.
+  const std::uint8_t* take(std::size_t count) {
+    if (window_.size() - at_ >= count) {
+      const char* first = window_.data() + at_;
+      at_ += count;
+      return reinterpret_cast<const std::uint8_t*>(first);
+    }
+    gathered_.clear();
+    while (gathered_.size() < count) {
+      if (at_ == window_.size()) refill();
+      const std::size_t part = std::min(count - gathered_.size(), window_.size() - at_);
+      gathered_.append(window_.data() + at_, part);
+      at_ += part;
+    }
+    return reinterpret_cast<const std::uint8_t*>(gathered_.data());
+  }
+
  private:
   void refill() {
     const std::size_t got = file_ ? std::fread(block_.data(), 1, block_.size(), file_) : 0;
@@ -48,6 +68,7 @@ class ByteSource {
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string block_;
+  std::string gathered_;
   const BlockSink* blocks_ = nullptr;
 };
 
@@ -58,6 +79,8 @@ class Cursor {
 
   std::uint64_t position() const { return position_; }
   bool at_end() const { return position_ == bytes_.size(); }
+
+  bool has(std::uint64_t count) const { return bytes_.size() - position_ >= count; }
 
   // Fails unless `count` more bytes are present, naming what was expected.
   void require(std::uint64_t count, const char* what) const {
@@ -81,45 +104,65 @@ class Cursor {
     return bytes_.next();
   }
 
+  // The next `count` bytes (ByteSource::take), after require(count, ..).
+  const std::uint8_t* bytes(std::size_t count) {
+    position_ += count;
+    return bytes_.take(count);
+  }
+
  private:
   ByteSource& bytes_;
   std::uint64_t position_ = 0;
 };
 
-// Exponents must rise strictly; `kind` names them in the message.
+std::uint32_t little_endian_u32(const std::uint8_t* b) {
+  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+
+// Exponents must rise strictly; `kind` names them in the message. The caller has
+// required the 4 `count` bytes.
 void read_ascending(Cursor& in, std::vector<std::uint32_t>& out, std::size_t count, const char* kind) {
   out.resize(count);
+  const std::uint64_t first_at = in.position();
+  const std::uint8_t* b = in.bytes(4 * count);
+  bool rising = true;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t at = in.position();
-    out[i] = in.u32();
-    if (i > 0 && out[i] <= out[i - 1])
-      throw SeriesLayoutError(at, std::string(kind) + "-exponent " + std::to_string(out[i]) +
-                                      " not above the previous one, " + std::to_string(out[i - 1]));
+    out[i] = little_endian_u32(b + 4 * i);
+    rising &= i == 0 || out[i] > out[i - 1];
   }
+  if (rising) return;
+  for (std::size_t i = 1; i < count; ++i)
+    if (out[i] <= out[i - 1])
+      throw SeriesLayoutError(first_at + 4 * i, std::string(kind) + "-exponent " + std::to_string(out[i]) +
+                                                    " not above the previous one, " + std::to_string(out[i - 1]));
 }
 
 void read_coefficient(Cursor& in, std::uint32_t power, int p, TPolynomial& c) {
-  const std::string of = "the coefficient record of S^" + std::to_string(power);
-  in.require(2, (of + ", at its term count").c_str());
+  const auto of = [power] { return "the coefficient record of S^" + std::to_string(power); };
+  if (!in.has(2)) in.require(2, (of() + ", at its term count").c_str());
   const std::uint64_t count_at = in.position();
   const std::uint16_t count = in.u16();
-  if (count == 0) throw SeriesLayoutError(count_at, of + " has no terms (zero coefficients are not stored)");
-  in.require(4ull * count, (of + ", in its T-exponents").c_str());
+  if (count == 0) throw SeriesLayoutError(count_at, of() + " has no terms (zero coefficients are not stored)");
+  if (!in.has(4ull * count)) in.require(4ull * count, (of() + ", in its T-exponents").c_str());
   read_ascending(in, c.exponents, count, "T");
-  in.require(count, (of + ", in its coefficient bytes").c_str());
-  c.coefficients.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t at = in.position();
-    const std::uint8_t b = in.u8();
-    if (b == 0)
-      throw SeriesLayoutError(at, "zero coefficient byte at T^" + std::to_string(c.exponents[i]) +
-                                      " in " + of);
-    if (p > 0 && b >= p)
-      throw SeriesLayoutError(at, "coefficient byte " + std::to_string(b) + " at T^" +
-                                      std::to_string(c.exponents[i]) + " in " + of +
-                                      " is not below p = " + std::to_string(p));
-    c.coefficients[i] = b;
+  if (!in.has(count)) in.require(count, (of() + ", in its coefficient bytes").c_str());
+  const std::uint64_t first_at = in.position();
+  const std::uint8_t* b = in.bytes(count);
+  // Bytes 1 .. p-1 (any but 0 for p = 0), checked for the record at once.
+  const unsigned limit = p > 0 && p < 256 ? static_cast<unsigned>(p) : 256;
+  bool valid = true;
+  for (std::size_t i = 0; i < count; ++i) valid &= (b[i] != 0) & (b[i] < limit);
+  if (!valid) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (b[i] == 0)
+        throw SeriesLayoutError(first_at + i, "zero coefficient byte at T^" + std::to_string(c.exponents[i]) + " in " + of());
+      if (p > 0 && b[i] >= p)
+        throw SeriesLayoutError(first_at + i, "coefficient byte " + std::to_string(b[i]) + " at T^" +
+                                                  std::to_string(c.exponents[i]) + " in " + of() +
+                                                  " is not below p = " + std::to_string(p));
+    }
   }
+  c.coefficients.assign(b, b + count);
 }
 
 // One term in memory at a time: the S-exponents, then each record in turn.

@@ -9,9 +9,27 @@ namespace {
 
 [[noreturn]] void off_the_stride() { throw std::logic_error("a T-exponent off the stride of the dense rows"); }
 
+// x / d for the divisors of every row (the strides q-1, the characteristic p): by the
+// constants, which the compiler turns into multiplications, where a 64-bit division would
+// cost as much as a short row's work.
+std::uint64_t quotient(std::uint64_t x, std::uint64_t d) {
+  switch (d) {
+    case 1: return x;
+    case 2: return x / 2;
+    case 3: return x / 3;
+    case 4: return x / 4;
+    case 5: return x / 5;
+    case 7: return x / 7;
+    default: return x / d;
+  }
+}
+
+std::uint64_t remainder(std::uint64_t x, std::uint64_t d) { return x - d * quotient(x, d); }
+
 std::uint64_t on_stride(std::uint64_t offset, std::uint64_t stride) {
-  if (offset % stride != 0) off_the_stride();
-  return offset / stride;
+  const std::uint64_t k = quotient(offset, stride);
+  if (k * stride != offset) off_the_stride();
+  return k;
 }
 
 }  // namespace
@@ -30,6 +48,31 @@ DenseTRows::DenseTRows(const std::vector<TRange>& ranges, std::uint64_t stride) 
     start_.push_back(total);
   }
   values_.assign(total, 0);
+}
+
+std::uint8_t* DenseTRows::append_row(std::uint64_t low, std::size_t width) {
+  low_.push_back(width == 0 ? 0 : low);
+  values_.resize(values_.size() + width, 0);
+  start_.push_back(values_.size());
+  return values_.data() + start_[start_.size() - 2];
+}
+
+void DenseTRows::reindex(std::int64_t from, std::uint64_t count) {
+  std::vector<std::uint64_t> start, low;
+  start.reserve(count + 1);
+  low.reserve(count);
+  const std::int64_t rows = static_cast<std::int64_t>(size());
+  // An empty row before the old ones starts where they start, one after them where they end.
+  const auto old_start = [&](std::int64_t i) { return start_[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, rows))]; };
+  start.push_back(old_start(from));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::int64_t j = from + static_cast<std::int64_t>(i);
+    const bool there = j >= 0 && j < rows;
+    low.push_back(there ? low_[static_cast<std::size_t>(j)] : 0);
+    start.push_back(there ? start_[static_cast<std::size_t>(j) + 1] : start.back());
+  }
+  start_ = std::move(start);
+  low_ = std::move(low);
 }
 
 TRange range_of(const SparseTPoly& c) {
@@ -176,17 +219,17 @@ SparseTPoly sparse_row_times(const DenseTRows& rows, std::size_t i, const Sparse
 
 TRange residue_range(const TRange& range, std::uint64_t e, std::uint64_t p, std::uint64_t stride) {
   if (range.empty() || range.high < e) return {};
-  std::uint64_t low = range.low <= e ? 0 : (range.low - e + p - 1) / p;
-  std::uint64_t high = (range.high - e) / p;
+  std::uint64_t low = range.low <= e ? 0 : quotient(range.low - e + p - 1, p);
+  std::uint64_t high = quotient(range.high - e, p);
   if (stride > 1) {
     // F with e + pF = range.low mod g: F = (range.low - e) / p mod g.
-    const std::uint64_t target = (range.low % stride + stride - e % stride) % stride;
+    const std::uint64_t target = remainder(remainder(range.low, stride) + stride - remainder(e, stride), stride);
     std::uint64_t f = target;  // p = 1 mod g (q = p: g = p - 1), else p^-1 target by search
-    if (p % stride != 1)
-      for (f = 0; (p % stride) * f % stride != target;) ++f;
-    low += (f + stride - low % stride) % stride;
+    if (remainder(p, stride) != 1)
+      for (f = 0; remainder(remainder(p, stride) * f, stride) != target;) ++f;
+    low += remainder(f + stride - remainder(low, stride), stride);
     if (high < f) return {};
-    high -= (high % stride + stride - f) % stride;
+    high -= remainder(remainder(high, stride) + stride - f, stride);
   }
   return low > high ? TRange{} : TRange{low, high};
 }

@@ -56,6 +56,14 @@ class DenseTRows {
   // The number of values of all rows together.
   std::size_t values() const { return values_.size(); }
 
+  // Built row by row: appends a zero row of `width` values from T^low (0: an empty row),
+  // valid until the next append.
+  std::uint8_t* append_row(std::uint64_t low, std::size_t width);
+  void reserve_values(std::size_t count) { values_.reserve(count); }
+  // Row i becomes row from + i of before, for i < count (empty where there was none); the
+  // values stay where they are.
+  void reindex(std::int64_t from, std::uint64_t count);
+
  private:
   std::uint64_t stride_ = 1;
   std::vector<std::uint64_t> start_{0};

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "math/hecke/dense_rows.h"
 #include "math/products/carlitz.h"
@@ -118,10 +119,21 @@ struct DilateContext {
   int p;
   std::uint64_t norm;                      // Q
   std::vector<SparsePolynomial> divisors;  // F_P^((q-1) i), i = 0 .. p-1
+  // For the dense split's foot: [S^i] F_P^(-(q-1) s) at powers[s][i], modulo S^foot.
+  std::uint64_t foot = 0;
+  std::vector<std::vector<SparseTPoly>> powers;
 };
 
 // Below this many powers of S the composition is done by Horner (16 to 128 measured alike).
+// Below this many powers of S the composition is done by Horner (16 to 128 measured alike).
 constexpr std::uint64_t kHornerPowers = 48;
+// The dense split stops at about this many powers and evaluates them directly, from the
+// powers of F_P^-(q-1) computed once, if these have at most kDilateFootTerms T-terms.
+// Measured on h~, q = 3, from S^19683 with P = T (output S^6561), one core: the part takes
+// 1.07 s down to Horner at 48 powers, 0.54 s with the foot 27, 0.45 s with 81, 0.37 s with
+// 243 and 729; the foot 2187 takes 0.86 s.
+constexpr std::uint64_t kDilateFoot = 243;
+constexpr std::uint64_t kDilateFootTerms = 4000000;
 
 // Y = sum_s c_s X^s modulo S^count, X = S^Q F_P^-(q-1), by Horner from the top:
 // Y_s = c_s + S^Q Y_(s+1) / F_P^(q-1), needed only through S^(count - 1 - sQ).
@@ -218,7 +230,38 @@ DenseTRows compose_dense_horner(const DenseTRows& c, std::uint64_t count, const 
   return y;
 }
 
+// Y modulo S^count directly from the powers of the foot: row n of Y is
+// sum_s c_s [S^(n - sQ)] F_P^(-(q-1) s), one pass over the output rows, where Horner
+// divides the partial sums once for every s.
+DenseTRows compose_dense_direct(const DenseTRows& c, std::uint64_t count, const DilateContext& x) {
+  const std::uint64_t inputs = std::min<std::uint64_t>(c.size(), count == 0 ? 0 : (count - 1) / x.norm + 1);
+  std::vector<TRange> ranges(count);
+  for (std::uint64_t s = 0; s < inputs; ++s) {
+    if (c.width(s) == 0) continue;
+    const TRange row = c.range(s);
+    const std::vector<SparseTPoly>& power = x.powers[s];
+    for (std::uint64_t n = s * x.norm; n < count && n - s * x.norm < power.size(); ++n)
+      if (const TRange factor = range_of(power[n - s * x.norm]); !factor.empty())
+        ranges[n].include({row.low + factor.low, row.high + factor.high});
+  }
+  DenseTRows y(ranges, c.stride());
+  RowAccumulator sum(x.p);
+  for (std::uint64_t n = 0; n < count; ++n) {
+    if (ranges[n].empty()) continue;
+    sum.start(ranges[n], c.stride());
+    for (std::uint64_t s = 0; s < inputs && s * x.norm <= n; ++s) {
+      const std::vector<SparseTPoly>& power = x.powers[s];
+      if (c.width(s) == 0 || n - s * x.norm >= power.size()) continue;
+      sum.add(c.row(s), c.low(s), c.width(s), power[n - s * x.norm]);
+    }
+    const std::uint8_t* values = sum.take();
+    std::copy(values, values + y.width(n), y.row(n));
+  }
+  return y;
+}
+
 DenseTRows compose_dense(const DenseTRows& c, std::uint64_t count, const DilateContext& x, unsigned jobs) {
+  if (count <= x.foot) return compose_dense_direct(c, count, x);
   if (count <= kHornerPowers) return compose_dense_horner(c, count, x);
   const std::uint64_t p = static_cast<std::uint64_t>(x.p);
   using Piece = ComposePiece<DenseTRows, DenseTRows>;
@@ -319,6 +362,35 @@ std::uint64_t dilate_stride(int q, const Sequence& c, const SparsePolynomial& re
   return input.kept() && divisor.kept() && divisor.class_of_terms() == 0 ? g : 1;
 }
 
+// The foot of the dense split of the composition: the first length reached from `count`
+// by dividing by p (rounding up, as the split does) that is at most kDilateFoot, with the
+// powers it needs, if these have at most kDilateFootTerms T-terms in all (else none: the
+// splits go down to Horner).
+void dilate_foot(DilateContext& x, const SparsePolynomial& reversal, int q, std::uint64_t count) {
+  std::uint64_t foot = count;
+  while (foot > kDilateFoot) foot = (foot + static_cast<std::uint64_t>(x.p) - 1) / static_cast<std::uint64_t>(x.p);
+  // Each level's lengths are within one of count / p^k: allow for the largest.
+  foot += 1;
+  const SparsePolynomial g = divide_truncated(SparsePolynomial{SparseTerm{0, SparseTPoly{{0, 1}}}},
+                                              series_power(reversal, q - 1, x.p, foot - 1), x.p, foot - 1);
+  std::vector<std::vector<SparseTPoly>> powers;
+  SparsePolynomial power{SparseTerm{0, SparseTPoly{{0, 1}}}};
+  std::uint64_t terms = 0;
+  for (std::uint64_t s = 0; s * x.norm < foot; ++s) {
+    if (s > 0) power = multiply_truncated(power, g, x.p, foot - 1 - s * x.norm);
+    std::vector<SparseTPoly> dense(foot - s * x.norm);
+    for (const SparseTerm& t : power) {
+      if (t.exponent >= dense.size()) break;
+      terms += t.coefficient.size();
+      dense[t.exponent] = t.coefficient;
+    }
+    if (terms > kDilateFootTerms) return;
+    powers.push_back(std::move(dense));
+  }
+  x.foot = foot;
+  x.powers = std::move(powers);
+}
+
 // P^k f(Pz) = P^k S^(m(Q-1)/(q-1)) F_P^-m Y, Y = sum_s c_s X^s with X = S^Q F_P^-(q-1).
 SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime, const std::vector<SparseTPoly>& l,
                               int weight, int m, std::uint64_t last_out, HeckeEvaluation method, unsigned jobs) {
@@ -328,7 +400,7 @@ SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime
   if (lead > last_out) return {};
   const std::uint64_t top = last_out - lead;
   const SparsePolynomial reversal = carlitz_reversal(l, q);
-  DilateContext x{p, norm, {}};
+  DilateContext x{p, norm, {}, 0, {}};
   for (int i = 0; i < p; ++i) x.divisors.push_back(series_power(reversal, (q - 1) * i, p, top));
   Sequence c(top / norm + 1);
   for (const SparseTerm& t : f) {
@@ -342,6 +414,7 @@ SparsePolynomial dilated_part(const SparsePolynomial& f, const HeckePrime& prime
     for (std::uint64_t s = 0; s < c.size(); ++s) ranges[s] = range_of(c[s]);
     DenseTRows rows(ranges, dilate_stride(q, c, reversal));
     for (std::uint64_t s = 0; s < c.size(); ++s) set_row(rows, s, c[s]);
+    dilate_foot(x, reversal, q, top + 1);
     rows = compose_dense(rows, top + 1, x, jobs);
     if (m > 0) rows = divide_rows(rows, series_power(reversal, m, p, top), top + 1, p);
     const SparseTPoly factor = power(prime_polynomial(prime), static_cast<std::uint64_t>(weight), p);
@@ -726,7 +799,85 @@ SparsePolynomial translated_part(const Series& f, const HeckePrime& prime, const
                            prime, first);
 }
 
+// The translates from the input's rows in the file's powers (row s: power s + shift of f).
+SparsePolynomial translated_rows(DenseTRows& rows, std::uint64_t shift, const HeckePrime& prime,
+                                 const std::vector<SparseTPoly>& l, int m, std::uint64_t last_out, unsigned jobs) {
+  const int q = prime.q;
+  const std::uint64_t first = translates_first(m);
+  if (first > last_out) return {};
+  const std::uint64_t need = hecke_input_needed(q, prime.degree(), m, last_out);
+  rows.reindex(static_cast<std::int64_t>(first) - static_cast<std::int64_t>(shift), need + 1 - first);
+  TranslateContext context = translate_context(prime, l);
+  return translates_result(translates_of_rows(rows, context, translates_first_j(q, m), last_out - first + 1, jobs),
+                           prime, first);
+}
+
 }  // namespace
+
+// f(step) with the stride as a constant of the compiler's for the strides q - 1 of q = 2 to 5
+// (a 32-bit division otherwise), for the loops over every term of a file.
+template <typename F>
+bool with_stride(std::uint64_t g, const F& f) {
+  switch (g) {
+    case 1: return f(std::integral_constant<std::uint32_t, 1>{});
+    case 2: return f(std::integral_constant<std::uint32_t, 2>{});
+    case 3: return f(std::integral_constant<std::uint32_t, 3>{});
+    case 4: return f(std::integral_constant<std::uint32_t, 4>{});
+    default: return f(static_cast<std::uint32_t>(g));
+  }
+}
+
+HeckeInputRows::HeckeInputRows(const HeckePrime& prime) : rows_(std::make_unique<DenseTRows>()), q_(prime.q) {
+  const int q = prime.q;
+  if (q > 16) {
+    usable_ = false;
+    return;
+  }
+  // The stride translated_part takes for a graded input (one class of e - s).
+  const SparsePolynomial quotient = carlitz_quotient(carlitz_module_coefficients(prime), q);
+  stride_ = translates_stride(q, Grading(static_cast<std::uint64_t>(std::max(q - 1, 1))), quotient);
+  *rows_ = DenseTRows(std::vector<TRange>{}, stride_);
+}
+
+HeckeInputRows::HeckeInputRows(HeckeInputRows&&) noexcept = default;
+HeckeInputRows& HeckeInputRows::operator=(HeckeInputRows&&) noexcept = default;
+HeckeInputRows::~HeckeInputRows() = default;
+
+void HeckeInputRows::reserve(std::uint64_t values) {
+  if (usable_) rows_->reserve_values(static_cast<std::size_t>(values));
+}
+
+void HeckeInputRows::add(const SeriesTerm& term) {
+  if (!usable_) return;
+  const std::vector<std::uint32_t>& exponents = term.coefficient.exponents;
+  const std::uint64_t low = exponents.front(), high = exponents.back();
+  const std::uint64_t g = stride_;
+  const std::uint32_t first = exponents.front();
+  if (g > 1) {
+    const std::uint64_t r = (low % g + g - term.power % g) % g;
+    if (!seen_) class_ = r, seen_ = true;
+    if (r != class_ || !with_stride(g, [&](auto step) {
+          bool on = true;
+          for (const std::uint32_t e : exponents) on &= (e - first) % step == 0;
+          return on;
+        })) {
+      usable_ = false;
+      *rows_ = DenseTRows();  // the caller reads the series instead
+      return;
+    }
+  }
+  while (rows_->size() < term.power) rows_->append_row(0, 0);
+  values_ += high - low + 1;
+  terms_ += exponents.size();
+  std::uint8_t* row = rows_->append_row(low, static_cast<std::size_t>((high - low) / g + 1));
+  const std::uint8_t* c = term.coefficient.coefficients.data();
+  with_stride(g, [&](auto step) {
+    for (std::size_t i = 0; i < exponents.size(); ++i) row[(exponents[i] - first) / step] = c[i];
+    return true;
+  });
+}
+
+bool HeckeInputRows::usable() const { return usable_ && dense_fit(q_, values_, terms_); }
 
 SparseTPoly prime_polynomial(const HeckePrime& prime) {
   SparseTPoly poly;
@@ -802,6 +953,18 @@ SparsePolynomial apply_hecke_series(const Series& f, const HeckePrime& prime, in
   const SparsePolynomial head = from_series(Series(f.begin(), head_end));
   return add_series(dilated_part(head, prime, l, weight, m, last_out, method, jobs),
                     translated_part(f, prime, l, m, last_out, method, jobs), prime.p);
+}
+
+SparsePolynomial apply_hecke_rows(const Series& head, HeckeInputRows rows, std::uint64_t shift, const HeckePrime& prime,
+                                  int weight, int m, std::uint64_t last_out, unsigned jobs) {
+  if (!rows.usable()) throw std::logic_error("T_P from input rows that the dense split does not take");
+  check_request(prime, weight, m, last_out);
+  const auto l = carlitz_module_coefficients(prime);
+  const std::uint64_t head_last = last_out / prime_norm(prime.q, prime.degree());
+  const auto head_end = std::find_if(head.begin(), head.end(), [&](const SeriesTerm& t) { return t.power > head_last; });
+  const SparsePolynomial f = from_series(Series(head.begin(), head_end));
+  SparsePolynomial dilated = dilated_part(f, prime, l, weight, m, last_out, HeckeEvaluation::Automatic, jobs);
+  return add_series(dilated, translated_rows(*rows.rows_, shift, prime, l, m, last_out, jobs), prime.p);
 }
 
 }  // namespace vgen

@@ -11,6 +11,7 @@
 #define VELKOR_MATH_HECKE_HECKE_OPERATOR_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,42 @@ SparsePolynomial apply_hecke(const SparsePolynomial& f, const HeckePrime& prime,
 // without a sparse copy of the whole input.
 SparsePolynomial apply_hecke_series(const Series& f, const HeckePrime& prime, int weight, int m, std::uint64_t last_out,
                              HeckeEvaluation method = HeckeEvaluation::Automatic, unsigned jobs = 1);
+
+// The input of T_P in the rows the dense split of the translates reads, filled term by term
+// as a file is read (so that no series of the whole input is built): row s the coefficient
+// of the s-th power of the file, on the stride the split takes for P. usable() says
+// whether the input is what the dense split takes (every term on the stride, the forms'
+// grading kept, rows not mostly gaps, q <= 16); where not, the caller applies T_P to the
+// series itself (apply_hecke_series), which gives the same result by another evaluation.
+class DenseTRows;
+class HeckeInputRows {
+ public:
+  explicit HeckeInputRows(const HeckePrime& prime);
+  HeckeInputRows(HeckeInputRows&&) noexcept;
+  HeckeInputRows& operator=(HeckeInputRows&&) noexcept;
+  ~HeckeInputRows();
+  // The terms in ascending powers; reserve announces about how many values will come.
+  void reserve(std::uint64_t values);
+  void add(const SeriesTerm& term);
+  bool usable() const;
+
+ private:
+  friend SparsePolynomial apply_hecke_rows(const Series& head, HeckeInputRows rows, std::uint64_t shift,
+                                           const HeckePrime& prime, int weight, int m, std::uint64_t last_out,
+                                           unsigned jobs);
+  std::unique_ptr<DenseTRows> rows_;
+  int q_;
+  std::uint64_t stride_ = 1;
+  std::uint64_t class_ = 0;  // e - s mod stride of the terms T^e at S^s
+  bool seen_ = false, usable_ = true;
+  std::uint64_t values_ = 0, terms_ = 0;  // the rows' T-ranges and terms, as dense_fit counts them
+};
+
+// apply_hecke_series for an input held as `head` (its terms through at least
+// S^(last_out / Q), in the powers of f) and `rows` (usable(), the file's powers: power s of
+// f is row s - shift).
+SparsePolynomial apply_hecke_rows(const Series& head, HeckeInputRows rows, std::uint64_t shift, const HeckePrime& prime,
+                                  int weight, int m, std::uint64_t last_out, unsigned jobs = 1);
 
 }  // namespace vgen
 

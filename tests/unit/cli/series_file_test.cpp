@@ -140,6 +140,66 @@ TEST(SeriesFile, StreamingVisitsTheTermsUpToTheFirstFault) {
   EXPECT_THROW(vgen::scan_series_file(folder.path(), 2, [](const vgen::SeriesTerm&) {}), vgen::SeriesFileError);
 }
 
+// Records wider than the reader's 64 KiB blocks, and records across a block's end: the file
+// read block by block gives the series and, for each fault, the offset and reason the image
+// in memory gives (exponents not rising, a zero byte and a byte >= p late in a long record).
+TEST(SeriesFile, RecordsAcrossBlocksReadAsTheImage) {
+  std::vector<vtest::Term> terms;
+  for (std::uint32_t s = 0; s < 40; ++s) {  // 40 records of 2000 terms: 400 KB, ends everywhere
+    vtest::Term t{2 * s, {}};
+    for (std::uint32_t i = 0; i < 2000; ++i) t.coefficient.push_back({static_cast<std::uint8_t>(1 + (i + s) % 4), 3 * i});
+    terms.push_back(t);
+  }
+  vtest::Term wide{100, {}};  // one record of 150 KB
+  for (std::uint32_t i = 0; i < 30000; ++i) wide.coefficient.push_back({static_cast<std::uint8_t>(1 + i % 4), 2 * i + 1});
+  terms.push_back(wide);
+  const Series series = make_series(terms);
+  const std::string bytes = vgen::encode_series(series);
+  // Offset of record j's T-exponents and coefficient bytes.
+  std::vector<std::uint64_t> record_at;
+  std::uint64_t at = 2 + 4 * series.size();
+  for (const auto& t : series) {
+    record_at.push_back(at + 2);
+    at += 2 + 5 * t.coefficient.exponents.size();
+  }
+  const auto exponent_at = [&](std::size_t j, std::size_t i) { return record_at[j] + 4 * i; };
+  const auto byte_at = [&](std::size_t j, std::size_t i) {
+    return record_at[j] + 4 * series[j].coefficient.exponents.size() + i;
+  };
+  test_files::ScratchFolder folder;
+  test_files::write_bytes(folder.file("whole"), bytes);
+  EXPECT_EQ(vgen::read_series_file(folder.file("whole"), 5), series);
+
+  const struct Case {
+    std::uint64_t changed;  // the byte set to `byte`
+    char byte;
+    std::uint64_t offset;   // where the fault is named
+    const char* reason;
+  } cases[] = {
+      {exponent_at(40, 29000) + 1, '\0', exponent_at(40, 29000), "T-exponent 145 not above the previous one, 57999"},
+      {exponent_at(13, 1999), '\0', exponent_at(13, 1999), "T-exponent 5888 not above the previous one, 5994"},
+      {byte_at(40, 29999), '\0', byte_at(40, 29999), "zero coefficient byte at T^59999 in the coefficient record of S^100"},
+      {byte_at(16, 1990), '\x05', byte_at(16, 1990),
+       "coefficient byte 5 at T^5970 in the coefficient record of S^32 is not below p = 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::string broken = bytes;
+    broken[c.changed] = c.byte;
+    test_files::write_bytes(folder.file("broken"), broken);
+    for (const bool from_file : {false, true}) {
+      try {
+        if (from_file) vgen::read_series_file(folder.file("broken"), 5);
+        else vgen::decode_series(broken, 5);
+        ADD_FAILURE() << "accepted";
+      } catch (const vgen::SeriesLayoutError& e) {
+        EXPECT_EQ(e.offset(), c.offset);
+        EXPECT_EQ(e.reason(), c.reason);
+      }
+    }
+  }
+}
+
 TEST(SeriesFile, UnreadableFilesNameThePath) {
   test_files::ScratchFolder folder;
   try {

@@ -277,7 +277,8 @@ SparsePolynomial form_series(vgen::FormKind kind, int q, std::uint64_t last) {
 TEST(HeckeOperator, DenseSplitAgreesWithTheDirectEvaluationOnForms) {
   using vgen::FormKind;
   struct Case { FormKind kind; int q; std::vector<std::uint8_t> prime; int m, weight; std::uint64_t last_out; };
-  for (const Case& c : {Case{FormKind::H, 3, {0, 1}, 1, 4, 700}, Case{FormKind::G, 3, {1, 0, 1}, 0, 2, 90},
+  for (const Case& c : {Case{FormKind::H, 3, {0, 1}, 1, 4, 700}, Case{FormKind::H, 3, {1, 1}, 1, 4, 800},
+                        Case{FormKind::G, 3, {1, 0, 1}, 0, 2, 90},
                         Case{FormKind::Delta, 3, {1, 1}, 0, 8, 80}, Case{FormKind::E, 5, {2, 0, 1}, 1, 2, 30},
                         Case{FormKind::G, 2, {1, 1, 1}, 0, 1, 100}, Case{FormKind::H, 4, {1, 1}, 1, 5, 120},
                         Case{FormKind::Delta, 5, {0, 1}, 0, 24, 300}}) {
@@ -290,6 +291,51 @@ TEST(HeckeOperator, DenseSplitAgreesWithTheDirectEvaluationOnForms) {
     EXPECT_EQ(dense, series(vgen::apply_hecke_series(series(f), prime, c.weight, c.m, c.last_out,
                                                      vgen::HeckeEvaluation::Automatic, 4)));
     EXPECT_FALSE(dense.empty());
+  }
+}
+
+// The input read term by term into rows (as hecke reads a file) against the series itself:
+// the file's powers moved by `shift` onto f's (rows dropped, S^0 skipped for m = 0, or empty
+// rows put in front), the strides 1 (q = 2, and q = 3 with P = T + 1, whose R is not graded),
+// 2, 3 and 4, on one thread and on four; and inputs the rows refuse (a term off the grading,
+// rows mostly gaps), which hecke then applies T_P to as a series.
+TEST(HeckeOperator, InputRowsAgreeWithTheSeries) {
+  using vgen::FormKind;
+  struct Case { FormKind kind; int q; std::vector<std::uint8_t> prime; int m, weight; std::uint64_t shift, last_out; };
+  for (const Case& c : {Case{FormKind::H, 3, {0, 1}, 1, 4, 0, 300}, Case{FormKind::H, 3, {1, 1}, 1, 4, 0, 120},
+                        Case{FormKind::G, 3, {1, 0, 1}, 0, 2, 0, 40}, Case{FormKind::Delta, 3, {0, 1}, 0, 8, 1, 200},
+                        Case{FormKind::Delta, 3, {2, 1}, 0, 8, 2, 60}, Case{FormKind::G, 2, {1, 1, 1}, 0, 1, 0, 60},
+                        Case{FormKind::H, 4, {1, 1}, 1, 5, 0, 80}, Case{FormKind::H, 5, {0, 1}, 1, 6, 0, 100}}) {
+    const HeckePrime prime = prime_of(c.q, c.prime);
+    const std::uint64_t need = vgen::hecke_input_needed(c.q, prime.degree(), c.m, c.last_out);
+    const vgen::Series file = series(form_series(c.kind, c.q, need));
+    vgen::Series shifted = file;
+    for (vgen::SeriesTerm& t : shifted) t.power += static_cast<std::uint32_t>(c.shift);
+    SCOPED_TRACE("q=" + std::to_string(c.q) + " P=" + text(c.prime) + " shift " + std::to_string(c.shift));
+    const auto expected = series(vgen::apply_hecke_series(shifted, prime, c.weight, c.m, c.last_out));
+    EXPECT_FALSE(expected.empty());
+    for (const unsigned jobs : {1u, 4u}) {
+      vgen::HeckeInputRows rows(prime);
+      for (const vgen::SeriesTerm& t : file) rows.add(t);
+      ASSERT_TRUE(rows.usable());
+      EXPECT_EQ(series(vgen::apply_hecke_rows(shifted, std::move(rows), c.shift, prime, c.weight, c.m, c.last_out, jobs)),
+                expected);
+    }
+  }
+  const HeckePrime t = prime_of(3, {0, 1});
+  const vgen::Series h = series(h_tilde(3, 30));
+  vgen::Series off = h;  // T^1 beside T^0 at S^0: not one class mod 2
+  off[0].coefficient = {{0, 1}, {1, 1}};
+  vgen::Series gappy = h;  // T^(100000 + e) beside each lowest T^e: graded, mostly gaps
+  for (vgen::SeriesTerm& term : gappy) {
+    term.coefficient.exponents.push_back(100000 + term.coefficient.exponents.front());
+    term.coefficient.coefficients.push_back(1);
+  }
+  for (const vgen::Series* refused : {&off, &gappy}) {
+    vgen::HeckeInputRows rows(t);
+    for (const vgen::SeriesTerm& term : *refused) rows.add(term);
+    EXPECT_FALSE(rows.usable());
+    EXPECT_THROW(vgen::apply_hecke_rows(*refused, std::move(rows), 0, t, 4, 1, 10), std::logic_error);
   }
 }
 
