@@ -390,7 +390,15 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   // the product's rows): U is a polynomial of low S-degree against the precision for q >= 4.
   const std::uint64_t degree_a = last_nonzero_row(a, last), degree_b = last_nonzero_row(b, short_last);
   const std::uint64_t residue_degree = std::min(short_last, degree_a / factor);  // of each a_r below
-  const std::size_t transform = TransformTables::length_above(residue_degree + degree_b);
+  // A transform of length M = residue_degree + degree_b (when that is a length) wraps only the
+  // top coefficient of the widest a_r b onto its constant one, the product of the two leading
+  // values at the point, which is taken off again: S^65536 for q = 2 then transforms at
+  // length 65536, not 81920.
+  // (Each factor's degree below M, so that both leading values are inside the transform;
+  // and M beyond the rows the product keeps, or its coefficient M would be wanted.)
+  const std::uint64_t product_degree = residue_degree + degree_b;
+  const bool may_wrap = residue_degree > 0 && degree_b > 0 && product_degree > short_last;
+  const std::size_t transform = TransformTables::length_above(product_degree - (may_wrap ? 1 : 0));
   const std::shared_ptr<const TransformTables> shared_tables = TransformTables::shared(std::max(points, transform));
   const TransformTables& tables = *shared_tables;
   const bool squaring = &a == &b && factor == 1;
@@ -417,6 +425,8 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
       wp::inverse(wp::multiply(static_cast<std::uint32_t>(transform), static_cast<std::uint32_t>(points)));
   const std::uint32_t b_scale = wp::to_montgomery(inverse_sizes);
   const std::uint32_t scale = wp::to_montgomery(b_scale);
+  const std::uint32_t inverse_points = wp::inverse(static_cast<std::uint32_t>(points));
+  const std::uint32_t transform_mod = static_cast<std::uint32_t>(transform % wp::kPrime);
   const Grid grid{piece.values.get(), rows};
   evaluate_rows(a, tables, points, groups, group, grid, jobs);
   std::vector<std::size_t> image_of(size);
@@ -449,11 +459,16 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
       const std::size_t b_rows = static_cast<std::size_t>(degree_b + 1);
       std::copy(source, source + b_rows * kLanes, other);
       std::fill(other + b_rows * kLanes, other + transform * kLanes, 0u);
+      std::uint32_t lead_b[kLanes];
+      copy_lanes(other + degree_b * kLanes, lead_b, kLanes);
       tables.forward_lanes(other, transform);
       if (squaring) {
         for (std::size_t j = 0; j < transform * kLanes; ++j) part[j] = wp::multiply_montgomery(other[j], scale);
         multiply_montgomery(part, part, other, transform * kLanes);
         tables.inverse_lanes(part, transform);
+        if (2 * degree_b == transform)  // a_top^2 S^M wrapped onto S^0, at M/(M L) = 1/L
+          for (std::size_t l = 0; l < kLanes; ++l)
+            part[l] = wp::subtract(part[l], wp::multiply(wp::multiply(lead_b[l], lead_b[l]), inverse_points));
         const std::size_t known = std::min(rows, transform);  // the rest of the square is zero
         std::copy(part, part + known * kLanes, series);
         std::fill(series + known * kLanes, series + rows * kLanes, 0u);
@@ -465,9 +480,15 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
         for (std::size_t m = 0; m < used; ++m)
           copy_lanes(series + (r + factor * m) * kLanes, part + m * kLanes, kLanes);
         std::fill(part + used * kLanes, part + transform * kLanes, 0u);
+        const bool wraps = used > 0 && used - 1 + degree_b == transform;
+        std::uint32_t lead_a[kLanes];
+        if (wraps) copy_lanes(part + (used - 1) * kLanes, lead_a, kLanes);
         tables.forward_lanes(part, transform);
         multiply_montgomery(part, part, other, transform * kLanes);
         tables.inverse_lanes(part, transform);
+        if (wraps)  // the leading values' product, in the scale of the others: M / R
+          for (std::size_t l = 0; l < kLanes; ++l)
+            part[l] = wp::subtract(part[l], wp::multiply(wp::multiply_montgomery(lead_a[l], lead_b[l]), transform_mod));
         const std::size_t known = std::min(top + 1, transform);  // beyond, a_r b is zero
         for (std::size_t m = 0; m < known; ++m)
           copy_lanes(part + m * kLanes, series + (r + factor * m) * kLanes, kLanes);
