@@ -136,8 +136,11 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
           const std::size_t width = f.width(first + i);
           std::size_t at = static_cast<std::size_t>(f.offset(first + i) % points);
           if (!fold) {
-            for (std::size_t k = 0; k < width; ++k, at = at + 1 == points ? 0 : at + 1)
+            const std::size_t placed = std::min(width, points);
+            for (std::size_t k = 0; k < placed; ++k, at = at + 1 == points ? 0 : at + 1)
               buffer[at * kLanes + i] = lift.of[values[k]];
+            for (std::size_t k = placed; k < width; ++k, at = at + 1 == points ? 0 : at + 1)  // wrapped
+              buffer[at * kLanes + i] = wp::add(buffer[at * kLanes + i], lift.of[values[k]]);
             continue;
           }
           // Folded in a row of its own (contiguous, in runs that wrap neither the
@@ -337,6 +340,11 @@ std::size_t evaluation_points(int q, std::uint64_t last, GradedBasis basis) {
   return TransformTables::length_above(GradedSeries::width_bound(q, basis, last) - 1);
 }
 
+std::size_t product_points(int q, std::uint64_t last, GradedBasis basis) {
+  const std::uint64_t widest = GradedSeries::width_bound(q, basis, last);
+  return widest < 3 ? evaluation_points(q, last, basis) : TransformTables::length_above(widest - 2);
+}
+
 std::uint64_t product_bound(const GradedSeries& a, const GradedSeries& b, int twist,
                             std::uint64_t last) {
   // The coefficient of w^k S^n gathers a_(n1,k1) b_(n2,k-k1) with n1 + Q n2 = n: for each
@@ -363,20 +371,80 @@ struct BatchSink {
   std::function<void(std::size_t first_row, std::size_t count, const std::uint32_t* values)> take;
 };
 
+// The exact integer coefficient of the lifts' product a Frob^twist(b) at power
+// product.offset(n) + length of row n: the lowest power of a row one value wider than
+// `length` points, which they wrap onto its top one. Each pair of rows i + Q m = n meets
+// there in at most a few pairs of values (it is the highest power of the row), found from
+// the powers' ranges.
+std::int64_t wrapped_value(const GradedSeries& a, const GradedSeries& b, std::uint64_t factor,
+                           const GradedSeries& product, std::uint64_t n, std::size_t length) {
+  const int p = a.p();
+  const auto lift = [p](std::uint8_t v) {
+    return static_cast<std::int64_t>(p == 2 || v <= (p - 1) / 2 ? v : v - p);
+  };
+  const std::int64_t target = static_cast<std::int64_t>(product.offset(n) + length);
+  const std::int64_t q_factor = static_cast<std::int64_t>(factor);
+  std::int64_t sum = 0;
+  for (std::uint64_t m = 0; m <= b.last() && m * factor <= n; ++m) {
+    const std::uint64_t i = n - m * factor;
+    if (i > a.last()) continue;
+    const std::int64_t wa = static_cast<std::int64_t>(a.width(i)), wb = static_cast<std::int64_t>(b.width(m));
+    const std::int64_t high = target - static_cast<std::int64_t>(a.offset(i));  // Q (offset_b + k2) + k1
+    const std::int64_t ob = static_cast<std::int64_t>(b.offset(m));
+    if (wa == 0 || wb == 0 || high < 0) continue;
+    // k1 = high - Q (ob + k2) in [0, wa): ob + k2 in [ceil((high - wa + 1) / Q), floor(high / Q)].
+    const std::int64_t low_power = high - wa + 1 <= 0 ? 0 : (high - wa + q_factor) / q_factor;
+    const std::int64_t first = std::max<std::int64_t>(0, low_power - ob);
+    const std::int64_t end = std::min<std::int64_t>(wb, high / q_factor - ob + 1);
+    const std::uint8_t* row_a = a.row(i);
+    const std::uint8_t* row_b = b.row(m);
+    for (std::int64_t k2 = first; k2 < end; ++k2)
+      sum += lift(row_a[high - q_factor * (ob + k2)]) * lift(row_b[k2]);
+  }
+  return sum;
+}
+
+// The factors of a product, for the value its points wrap.
+struct Factors {
+  const GradedSeries& a;
+  const GradedSeries& b;
+  std::uint64_t factor;
+};
+
+// Row n of the product from its values at `length` points (lane `lane` of the interleaved
+// `values`), checked and reduced to F_p into product.row(n); `row` holds length + 1
+// values. A row one value wider than the points (the widest rows of q = 2 at S^(2^k), which
+// thus take 2^(k-1) points, not 5 2^(k-3)) has its wrapped value computed exactly and
+// taken off value 0. False if a value breaks the bound.
+bool finish_row(const std::uint32_t* values, std::size_t lane, std::size_t length, std::uint64_t n,
+                GradedSeries& product, const Residue& residue, const Factors& factors, std::uint32_t* row) {
+  gather_row(values, lane, length, product.offset(n), row);
+  const std::size_t width = product.width(n);
+  if (width <= length) return reduce_row(row, width, length, residue, product.row(n));
+  if (width != length + 1) throw std::logic_error("transform product: a row wider than its points");
+  const std::int64_t wrapped = wrapped_value(factors.a, factors.b, factors.factor, product, n, length);
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(wrapped < 0 ? -wrapped : wrapped);
+  if (magnitude > (residue.modulus == 2 ? residue.limit : residue.shift)) return false;  // beyond the bound
+  const std::uint32_t value = static_cast<std::uint32_t>(wrapped < 0 ? wp::kPrime - magnitude : magnitude) % wp::kPrime;
+  row[length] = value;
+  row[0] = wp::subtract(row[0], value);
+  return reduce_row(row, width, width, residue, product.row(n));
+}
+
 // product_piece; with `whole` (one group only) the product itself: each batch of rows
 // is reduced to F_p into *whole as soon as its inverse transform is done, which saves
 // writing the grid back and reading it again; with `sink`, each batch handed to it and
 // the grid released.
 ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twist, std::uint64_t last,
-                           std::size_t groups, std::size_t group, unsigned jobs, GradedSeries* whole,
-                           const BatchSink* sink = nullptr) {
+                           std::size_t points_wanted, std::size_t groups, std::size_t group, unsigned jobs,
+                           GradedSeries* whole, const BatchSink* sink = nullptr) {
   check_operands(a, b, twist, last);
   ProductPiece piece;
   piece.q = a.q();
   piece.p = a.p();
   piece.last = last;
   piece.basis = a.basis();
-  piece.points = evaluation_points(a.q(), last, a.basis());
+  piece.points = points_wanted;
   if (groups == 0 || (groups & (groups - 1)) != 0 || groups > two_part(piece.points) || group >= groups)
     throw std::invalid_argument("groups must be a power of two up to the number of points");
   piece.groups = groups;
@@ -506,7 +574,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   const std::size_t first_batch = sink ? std::min(sink->first_batch, batches) : 0;
   parallel_for(batches - first_batch, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
     std::vector<std::uint32_t>& buffer = row_scratch[thread];
-    buffer.resize(size * kLanes + (whole ? points : 0));
+    buffer.resize(size * kLanes + (whole ? points + 1 : 0));
     std::uint32_t* row = buffer.data() + size * kLanes;
     for (std::size_t batch = first_batch + begin; batch < first_batch + end; ++batch) {
       const std::size_t first = batch * kLanes, count = std::min(kLanes, rows - first);
@@ -521,8 +589,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
       }
       if (whole) {
         for (std::size_t i = 0; i < count; ++i) {
-          gather_row(buffer.data(), i, points, whole->offset(first + i), row);
-          if (!reduce_row(row, whole->width(first + i), points, residue, whole->row(first + i)))
+          if (!finish_row(buffer.data(), i, points, first + i, *whole, residue, {a, b, factor}, row))
             throw std::logic_error("transform product: value outside its bound at S^" + std::to_string(first + i));
         }
         continue;
@@ -542,7 +609,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
 ProductPiece product_piece(const GradedSeries& a, const GradedSeries& b, int twist,
                            std::uint64_t last, std::size_t groups, std::size_t group,
                            unsigned jobs) {
-  return compute_piece(a, b, twist, last, groups, group, jobs, nullptr);
+  return compute_piece(a, b, twist, last, evaluation_points(a.q(), last, a.basis()), groups, group, jobs, nullptr);
 }
 
 GradedSeries combine_pieces(std::vector<ProductPiece>& pieces, unsigned jobs) {
@@ -713,12 +780,13 @@ ProductPiece read_piece(std::istream& in) {
 GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSeries& b, int twist,
                                           std::uint64_t last, std::size_t groups, unsigned jobs) {
   check_operands(a, b, twist, last);
-  const std::size_t points = evaluation_points(a.q(), last, a.basis());
+  const std::size_t points = product_points(a.q(), last, a.basis());
   if (groups == 0 || (groups & (groups - 1)) != 0 || groups > two_part(points))
     throw std::invalid_argument("groups must be a power of two up to the number of points");
   GradedSeries product = GradedSeries::unset(a.q(), a.p(), last, a.basis());  // every value written
+  const Factors factors{a, b, twist_factor(a.q(), twist, last)};
   if (groups == 1) {
-    compute_piece(a, b, twist, last, 1, 0, jobs, &product);
+    compute_piece(a, b, twist, last, points, 1, 0, jobs, &product);
     return product;
   }
   const std::size_t size = points / groups;
@@ -741,7 +809,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
     std::size_t widest = 0;
     for (std::size_t n = batch * kLanes; n < std::min(rows, (batch + 1) * kLanes); ++n)
       widest = std::max(widest, product.width(n));
-    while (m * size < widest) m *= 2;
+    while (m < groups && m * size < widest) m *= 2;  // the widest rows wrap one value
     if (runs.empty() || runs.back().groups != m) runs.push_back(Run{m, batch, batch, {}});
     runs.back().end = batch + 1;
   }
@@ -765,7 +833,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
   std::size_t next_run = 0;
   for (; group < groups && next_run < runs.size(); ++group) {  // groups past the widest row's are not needed
     sink.first_batch = runs[next_run].first;
-    const ProductPiece piece = compute_piece(a, b, twist, last, groups, group, jobs, nullptr, &sink);
+    const ProductPiece piece = compute_piece(a, b, twist, last, points, groups, group, jobs, nullptr, &sink);
     for (; next_run < runs.size() && runs[next_run].groups == group + 1; ++next_run) {
       Run& run = runs[next_run];
       const std::size_t m = run.groups, length = m * size;
@@ -775,7 +843,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
       std::vector<std::vector<std::uint32_t>> scratch(threads_for(run.end - run.first, jobs, 4));
       parallel_for(run.end - run.first, jobs, 4, [&](std::size_t begin, std::size_t end, unsigned thread) {
         std::vector<std::uint32_t>& buffer = scratch[thread];
-        buffer.resize(length * kLanes + length);
+        buffer.resize(length * kLanes + length + 1);
         std::uint32_t* values = buffer.data();
         std::uint32_t* row = values + length * kLanes;
         for (std::size_t batch = run.first + begin; batch < run.first + end; ++batch) {
@@ -790,8 +858,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
           const std::size_t first_row = batch * kLanes, count = std::min(kLanes, rows - first_row);
           for (std::size_t i = 0; i < count; ++i) {
             const std::size_t n = first_row + i;
-            gather_row(values, i, length, product.offset(n), row);
-            if (!reduce_row(row, product.width(n), length, residue, product.row(n)))
+            if (!finish_row(values, i, length, n, product, residue, factors, row))
               throw std::logic_error("transform product: value outside its bound at S^" + std::to_string(n));
           }
         }
@@ -805,7 +872,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
 GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, int twist,
                                 std::uint64_t last, unsigned jobs) {
   check_operands(a, b, twist, last);
-  const std::size_t points = evaluation_points(a.q(), last, a.basis());
+  const std::size_t points = product_points(a.q(), last, a.basis());
   const auto grid_bytes = [&](std::size_t groups) { return (last + 1) * (points / groups) * 4; };
   std::size_t groups = 1;
   if (grid_bytes(1) > kOneGroupBytes)

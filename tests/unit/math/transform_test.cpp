@@ -214,6 +214,7 @@ std::vector<FormCase> form_cases() {
       for (std::uint64_t last : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t(q * q - 1), std::uint64_t{130},
                                  std::uint64_t(q == 2 ? 300 : 700)})
         cases.push_back({form, q, last});
+      if (q == 2) cases.push_back({form, q, 512});  // the widest row wraps at the products' 256 points
     }
   }
   return cases;
@@ -356,6 +357,50 @@ TEST(TransformProduct, ProductsWhoseDegreeIsATransformLengthAgreeWithTheSparsePr
     for (std::size_t groups : {std::size_t{1}, std::size_t{4}})
       expect_same_terms(expected,
                         vgen::to_sparse(vgen::multiply_transform_in_groups(a, second, c.twist, c.last, groups, 2)));
+  }
+}
+
+// Where the widest row is one value wider than a transform length, the products take that
+// many points and compute the one value the points wrap apart: the same terms as the
+// sparse product, in one group and in several, twisted and squared, with that row and the
+// factors' rows which meet in it filled.
+TEST(TransformProduct, ProductsWhoseWidestRowWrapsAgreeWithTheSparseProduct) {
+  struct Case {
+    int q, twist;
+    std::uint64_t last;
+    bool square;
+    vgen::GradedBasis basis;
+  };
+  const Case cases[] = {
+      {2, 1, 512, false, vgen::GradedBasis::Bracket},  // width 257 at 256 points, as for h~ at S^65536
+      {2, 0, 512, true, vgen::GradedBasis::Bracket},
+      {2, 2, 256, false, vgen::GradedBasis::Bracket},
+      {2, 1, 256, false, vgen::GradedBasis::T},        // width 257
+      {2, 0, 128, true, vgen::GradedBasis::T},
+      {3, 1, 256, false, vgen::GradedBasis::T},        // width 129 at 128 points
+      {3, 0, 384, false, vgen::GradedBasis::Bracket},  // width 65 at 64 points
+      {5, 1, 256, false, vgen::GradedBasis::T},        // width 65
+  };
+  std::mt19937 rng(31);
+  for (const Case& c : cases) {
+    const int p = characteristic(c.q);
+    ASSERT_LT(vgen::product_points(c.q, c.last, c.basis), vgen::evaluation_points(c.q, c.last, c.basis));
+    GradedSeries a = random_graded(rng, c.q, p, c.last, c.basis), b = random_graded(rng, c.q, p, c.last, c.basis);
+    std::uint64_t factor = 1;
+    for (int i = 0; i < c.twist; ++i) factor *= static_cast<std::uint64_t>(c.q);
+    for (GradedSeries* f : {&a, &b})
+      for (std::uint64_t n : {std::uint64_t{0}, c.last / factor, c.last - factor, c.last})
+        for (std::size_t k = 0; k < f->width(n); ++k) f->row(n)[k] = static_cast<std::uint8_t>(1 + rng() % (p - 1));
+    const GradedSeries& second = c.square ? a : b;
+    const SparsePolynomial expected = vgen::multiply_truncated(
+        vgen::to_sparse(a), vgen::frobenius(vgen::to_sparse(second), c.q, c.twist, c.last), p, c.last);
+    const std::size_t points = vgen::product_points(c.q, c.last, c.basis);
+    for (std::size_t groups : {std::size_t{1}, std::size_t{4}, points & (~points + 1)}) {
+      SCOPED_TRACE("q " + std::to_string(c.q) + " twist " + std::to_string(c.twist) + " S^" + std::to_string(c.last) +
+                   (c.square ? " square" : "") + " groups " + std::to_string(groups));
+      expect_same_terms(expected,
+                        vgen::to_sparse(vgen::multiply_transform_in_groups(a, second, c.twist, c.last, groups, 2)));
+    }
   }
 }
 
