@@ -386,6 +386,9 @@ int run_series(const SeriesOptions& options, const SeriesStreams& streams) {
     if (options.output.empty() && ProgressDisplay::is_terminal(streams.out) && !options.force)
       return misuse(streams, "not started onto a terminal: give -o FILE, or --force");
   }
+  if (format->name == "velkor")
+    if (const std::string layout = velkor_layout_notice(title(info), bound); !layout.empty())
+      std::fprintf(streams.err, "velkor-gen series: %s\n", layout.c_str());
 
   remove_temporaries_on_signal();
   try {

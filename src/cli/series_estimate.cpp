@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "format/series_file_writer.h"
+
 namespace vgen {
 namespace {
 
@@ -45,6 +47,7 @@ SeriesSizeBound series_size_bound(const SeriesInfo& info, bool binary) {
   const int q = info.q, d = info.d;
   const double last = static_cast<double>(info.precision);
   double terms = 0, top = last;
+  double powers = 0;  // 0: the powers S^0 .. S^top
   switch (info.kind) {
     case FormKind::PartialFactor: {
       // U_d = 1 + terms from S^((q-1) q^(2d-2)) to its degree q^d (q^d - 1)/(q-1).
@@ -61,13 +64,22 @@ SeriesSizeBound series_size_bound(const SeriesInfo& info, bool binary) {
       terms = dense_terms(0, top, 1, q);
       break;
     }
-    case FormKind::G: terms = dense_terms(0, last, q, q), top = q * last; break;
+    case FormKind::G: terms = dense_terms(0, last, q, q), top = q * last, powers = last + 1; break;
     // S j, stored from S^0 to S^(N+1): T-degree at most q m at S^m, e = m modulo q-1.
-    case FormKind::J: terms = dense_terms(0, last + 1, q, q), top = q * (last + 1); break;
-    default: terms = dense_terms(0, last, 1, q); break;
+    case FormKind::J: terms = dense_terms(0, last + 1, q, q), top = q * (last + 1), powers = last + 2; break;
+    case FormKind::Product:
+    case FormKind::Inverse:
+    case FormKind::H:
+    case FormKind::Delta:
+    case FormKind::E:
+    case FormKind::DeltaT:
+    case FormKind::DeltaW:
+    case FormKind::ET:
+    case FormKind::Eigenform: terms = dense_terms(0, last, 1, q); break;
   }
   SeriesSizeBound bound;
   bound.terms = terms;
+  bound.powers = powers > 0 ? powers : top + 1;
   const double digits = std::floor(std::log10(std::max(top, 1.0))) + 1;
   bound.output_bytes = terms * (binary ? 5 : 6 + digits);
   bound.memory_bytes = terms * kMemoryPerTerm;
@@ -89,6 +101,13 @@ std::string large_run_notice(const std::string& title, const SeriesSizeBound& bo
   text += " and " + bytes_text(bound.memory_bytes) + " of memory";
   if (beyond_memory) text += ", more than this machine's " + bytes_text(static_cast<double>(memory));
   return text + ";\nan upper bound, often far above: the series measured hold from 1/2 down to 1/400000 of it";
+}
+
+std::string velkor_layout_notice(const std::string& title, const SeriesSizeBound& bound) {
+  if (bound.powers <= static_cast<double>(max_stored_terms)) return {};
+  return "the velkor layout holds at most " + std::to_string(max_stored_terms) + " non-zero coefficients, and " + title +
+         " may have up to " + count_text(bound.powers) + " here: if more than " + std::to_string(max_stored_terms) +
+         " are non-zero, nothing is written once the computation is done; --format text holds any number";
 }
 
 }  // namespace vgen

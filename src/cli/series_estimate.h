@@ -18,6 +18,7 @@ struct SeriesSizeBound {
   double terms = 0;         // T-terms at most
   double output_bytes = 0;  // in the chosen format
   double memory_bytes = 0;  // the computation's peak
+  double powers = 0;        // powers of S it may hold
 };
 
 // Output beyond this is large: the run is announced, and refused onto a terminal.
@@ -34,6 +35,10 @@ std::uint64_t machine_memory();
 // `writes` is set) nor beyond `memory` (0: unknown, never beyond).
 std::string large_run_notice(const std::string& title, const SeriesSizeBound& bound, bool binary, bool writes,
                              std::uint64_t memory);
+
+// The line warning that the velkor layout cannot hold as many non-zero coefficients as
+// the series may have (only the computation tells), or empty.
+std::string velkor_layout_notice(const std::string& title, const SeriesSizeBound& bound);
 
 }  // namespace vgen
 

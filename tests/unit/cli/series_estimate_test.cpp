@@ -43,13 +43,32 @@ TEST(SeriesSizeBound, IsNeverBelowTheTermsComputed) {
     if (info.whole_polynomial)
       computed.precision = info.kind == FormKind::PartialFactor ? vgen::partial_factor_degree(info.q, info.d)
                                                                  : vgen::partial_product_degree(info.q, info.d);
-    double terms = 0;
-    for (const vgen::SparseTerm& t : vgen::compute_form_polynomial(computed, 2)) terms += t.coefficient.size();
+    double terms = 0, powers = 0;
+    for (const vgen::SparseTerm& t : vgen::compute_form_polynomial(computed, 2)) terms += t.coefficient.size(), ++powers;
     const vgen::SeriesSizeBound bound = vgen::series_size_bound(info, false);
     EXPECT_GE(bound.terms, terms) << name;
+    EXPECT_GE(bound.powers, powers) << name;
     EXPECT_GT(bound.output_bytes, 6 * terms) << name;
     EXPECT_GT(bound.memory_bytes, 11 * terms) << name;
     EXPECT_EQ(vgen::series_size_bound(info, true).output_bytes, 5 * bound.terms) << name;
+  }
+}
+
+// The velkor layout's limit of 65535 non-zero coefficients is announced where the powers
+// the series may reach exceed it, from the range asked or the polynomial's degree.
+TEST(SeriesSizeBound, AnnouncesWhereTheVelkorLayoutMayNotHoldTheSeries) {
+  using vgen::FormKind;
+  const struct { vgen::SeriesInfo info; const char* says; } cases[] = {
+      {request(FormKind::H, 2, 65534), ""},
+      {request(FormKind::H, 2, 65535), "may have up to 65536 here"},
+      {request(FormKind::PartialFactor, 9, 70000, 2), ""},         // U_2 ends at S^810
+      {request(FormKind::PartialFactor, 9, 0, 3, true), "66340"},  // U_3 to S^66339
+      {request(FormKind::PartialProduct, 3, 0, 5, true), ""},
+  };
+  for (const auto& c : cases) {
+    const std::string notice = vgen::velkor_layout_notice("F", vgen::series_size_bound(c.info, true));
+    if (std::string(c.says).empty()) EXPECT_EQ(notice, "") << c.info.precision;
+    else EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
   }
 }
 
