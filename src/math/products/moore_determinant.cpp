@@ -64,6 +64,34 @@ SparsePolynomial sum_by_exponent(std::vector<Contribution>& pieces, TTermAccumul
   return result;
 }
 
+// Row r of the expansion: the minor of each set of r+1 columns (target) from those on
+// rows 0..r-1 by Laplace along row r, its terms below the x-exponent that the rows after
+// r can no longer lift to `floor` dropped. add(e, j, k, sign, term) takes each piece,
+// sum() gives the minor from them (and starts afresh); the minors of r columns are freed.
+template <class Minor, class AddPiece, class Sum>
+void expand_along_row(int r, int d, std::uint64_t floor, const std::vector<std::uint64_t>& q_power,
+                      std::vector<Minor>& state, AddPiece add, Sum sum) {
+  const unsigned full = (1u << (d + 1)) - 1;
+  for (unsigned target = 1; target <= full; ++target) {
+    if (popcount(target) != r + 1) continue;
+    const std::uint64_t needed =
+        floor == 0 ? 0 : floor - std::min(floor, largest_rest(q_power, r + 1, d, target));
+    for (int j = 0; j <= d; ++j) {
+      if (!(target >> j & 1u)) continue;
+      // The sign counts the columns of target beyond j.
+      const int sign = popcount(target >> (j + 1)) & 1;
+      for (const auto& t : state[target & ~(1u << j)])
+        for (int k = 0; k <= r; ++k) {
+          const std::uint64_t e = t.exponent + q_power[k + j];
+          if (e >= needed) add(e, j, k, sign, t);
+        }
+    }
+    state[target] = sum();
+  }
+  for (unsigned mask = 0; mask <= full; ++mask)
+    if (popcount(mask) == r) Minor().swap(state[mask]);
+}
+
 // A polynomial over F_2 as bits: bit b of words[i] is the coefficient of T^(low + 64 i + b).
 struct BitPoly {
   std::uint64_t low = 0;
@@ -169,23 +197,16 @@ std::vector<SparsePolynomial> binary_moore_determinants(int d, std::uint64_t flo
         for (const TTerm& t : substitute_power(c[r][k], q_power[j])) exponents.push_back(t.exponent);
         entry[j].push_back(std::move(exponents));
       }
-    for (unsigned target = 1; target <= full; ++target) {
-      if (popcount(target) != r + 1) continue;
-      const std::uint64_t needed =
-          floor == 0 ? 0 : floor - std::min(floor, largest_rest(q_power, r + 1, d, target));
-      pieces.clear();
-      for (int j = 0; j <= d; ++j) {
-        if (!(target >> j & 1u)) continue;
-        for (const BitTerm& t : state[target & ~(1u << j)])
-          for (int k = 0; k <= r; ++k) {
-            const std::uint64_t e = t.exponent + q_power[k + j];
-            if (e >= needed && !entry[j][k].empty()) pieces.push_back({e, &entry[j][k], &t.coefficient});
-          }
-      }
-      state[target] = sum_bits_by_exponent(pieces, sum);
-    }
-    for (unsigned mask = 0; mask <= full; ++mask)
-      if (popcount(mask) == r) std::vector<BitTerm>().swap(state[mask]);
+    expand_along_row(
+        r, d, floor, q_power, state,
+        [&](std::uint64_t e, int j, int k, int, const BitTerm& t) {
+          if (!entry[j][k].empty()) pieces.push_back({e, &entry[j][k], &t.coefficient});
+        },
+        [&] {
+          std::vector<BitTerm> minor = sum_bits_by_exponent(pieces, sum);
+          pieces.clear();
+          return minor;
+        });
     leading.push_back(to_sparse_polynomial(state[(1u << (r + 1)) - 1]));
   }
   return leading;
@@ -213,25 +234,16 @@ std::vector<SparsePolynomial> moore_determinants_by_terms(int q, int p, int d, s
   TTermAccumulator sum;
   for (int r = 0; r <= d; ++r) {
     const RowEntries entry = row_entries(c[r], q_power, r, d, p);
-    for (unsigned target = 1; target <= full; ++target) {
-      if (popcount(target) != r + 1) continue;
-      const std::uint64_t needed =
-          floor == 0 ? 0 : floor - std::min(floor, largest_rest(q_power, r + 1, d, target));
-      pieces.clear();
-      for (int j = 0; j <= d; ++j) {
-        if (!(target >> j & 1u)) continue;
-        // Laplace along row r: the sign counts the columns of target beyond j.
-        const int sign = popcount(target >> (j + 1)) & 1;
-        for (const SparseTerm& t : state[target & ~(1u << j)])
-          for (int k = 0; k <= r; ++k) {
-            const std::uint64_t e = t.exponent + q_power[k + j];
-            if (e >= needed) pieces.push_back({e, &entry[j][k][sign], &t.coefficient});
-          }
-      }
-      state[target] = sum_by_exponent(pieces, sum, p);
-    }
-    for (unsigned mask = 0; mask <= full; ++mask)
-      if (popcount(mask) == r) SparsePolynomial().swap(state[mask]);
+    expand_along_row(
+        r, d, floor, q_power, state,
+        [&](std::uint64_t e, int j, int k, int sign, const SparseTerm& t) {
+          pieces.push_back({e, &entry[j][k][sign], &t.coefficient});
+        },
+        [&] {
+          SparsePolynomial minor = sum_by_exponent(pieces, sum, p);
+          pieces.clear();
+          return minor;
+        });
     leading.push_back(state[(1u << (r + 1)) - 1]);
   }
   return leading;
