@@ -132,8 +132,13 @@ BitPoly trimmed(const std::vector<std::uint64_t>& words, std::size_t count, std:
   return result;
 }
 
+// Reserved to the count: U's terms for q = 2 at S^65536 are 4.8 GB, and room grown by
+// doubling would map up to twice that.
 SparseTPoly to_terms(const BitPoly& f) {
+  std::size_t count = 0;
+  for (const std::uint64_t w : f.words) count += static_cast<std::size_t>(__builtin_popcountll(w));
   SparseTPoly terms;
+  terms.reserve(count);
   for (std::size_t i = 0; i < f.words.size(); ++i)
     for (std::uint64_t w = f.words[i]; w != 0; w &= w - 1)
       terms.push_back({static_cast<std::uint32_t>(f.low + 64 * i + static_cast<unsigned>(__builtin_ctzll(w))), 1});

@@ -29,8 +29,9 @@ constexpr std::size_t kLanes = TransformTables::kLanes;  // transforms run side 
 // side on one core (bench/q2-high-precision, forms_transform_benchmark): q = 2 at S^32768
 // (2.7 GB of grid) took 25.3 s in 2.4 GB in 4 groups against 30.3 s in 5.0 GB as one;
 // h~ for q = 3 at S^59049 (2.4 GB) was within the machine's noise either way (medians of
-// 5: 35 s in 4 groups, 28 s as one; of 2: 21 s and 24 s), so it stays one group; q = 2
-// at S^65536 (10.7 GB) runs in 16 groups in about 7 GB.
+// 5: 35 s in 4 groups, 28 s as one; of 2: 21 s and 24 s), so it stays one group. With
+// product_points, q = 2 takes 2^(k-1) points at S^(2^k) (not 5 2^(k-3)): S^32768 has 2.1 GB
+// of grid, one group, and S^65536 8.6 GB, 16 groups, in about 7 GB.
 constexpr std::uint64_t kOneGroupBytes = std::uint64_t{5} << 29;  // 2.5 GB
 constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 30;
 
@@ -783,14 +784,18 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
   const std::size_t points = product_points(a.q(), last, a.basis());
   if (groups == 0 || (groups & (groups - 1)) != 0 || groups > two_part(points))
     throw std::invalid_argument("groups must be a power of two up to the number of points");
+  const std::size_t size = points / groups;
+  const std::size_t rows = static_cast<std::size_t>(last + 1);
+  // Larger grids kept from earlier products would stay mapped beside these smaller ones
+  // (and beside the product and the held rows: for U^-1 at S^65536, the 3.2 GB of the
+  // one-group product at S^32768 before it).
+  if (groups > 1) release_kept_grids_above(grid_values(rows, size));
   GradedSeries product = GradedSeries::unset(a.q(), a.p(), last, a.basis());  // every value written
   const Factors factors{a, b, twist_factor(a.q(), twist, last)};
   if (groups == 1) {
     compute_piece(a, b, twist, last, points, 1, 0, jobs, &product);
     return product;
   }
-  const std::size_t size = points / groups;
-  const std::size_t rows = static_cast<std::size_t>(last + 1);
   const std::size_t batches = (rows + kLanes - 1) / kLanes;
 
   // The groups 0 .. m-1 (m a power of two) are the points of the subgroup of order
@@ -819,8 +824,6 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
     for (std::size_t batch = run.first; batch < run.end; ++batch) run_of[batch] = &run;
   const std::size_t block = size * kLanes;  // one group's values of one batch
 
-  // Larger grids kept from earlier products would stay mapped beside these smaller ones.
-  release_kept_grids_above(grid_values(rows, size));
   std::size_t group = 0;
   BatchSink sink;
   sink.take = [&](std::size_t first_row, std::size_t, const std::uint32_t* values) {

@@ -254,6 +254,9 @@ TEST(MooreDeterminants, BitsForQTwoAgreeWithTheExpansionByTerms) {
         for (std::size_t i = 0; i < bits[r].size(); ++i) {
           ASSERT_EQ(bits[r][i].exponent, terms[r][i].exponent) << "Delta_" << r;
           ASSERT_EQ(bits[r][i].coefficient, terms[r][i].coefficient) << "Delta_" << r << " x^" << bits[r][i].exponent;
+          // No room beyond the terms: U's coefficients at S^65536 fill 4.8 GB, and room
+          // grown by doubling maps up to twice that (U^-1 ran out under ulimit -v 10 GB).
+          ASSERT_EQ(bits[r][i].coefficient.capacity(), bits[r][i].coefficient.size());
         }
       }
     }
