@@ -164,6 +164,10 @@ ComputedSeries j_times_s_of_u(int q, int p, std::uint64_t last, unsigned g_jobs,
   const std::uint64_t qq = static_cast<std::uint64_t>(q);
   if (last >= g_transform_switch_over(q, g_jobs) && last >= j_transform_switch_over(q, jobs) &&
       eisenstein_g_graded_path(q, last) && j_graded_path(q, last)) {
+    // j's products reuse the grids of g's (the largest of each about the same size), which
+    // saves faulting in fresh pages for them: for q = 3 at S^19683 on one job 222666 minor
+    // faults against 309341, for 110 MB more peak memory (955 MB).
+    const TransformBufferScope keep_grids;
     report("g");
     if (std::optional<GradedSeries> big_g = lifted_eisenstein_g(q, p, last, last + qq * qq - 1, g_jobs)) {
       report("j");

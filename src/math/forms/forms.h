@@ -82,6 +82,13 @@
 //   The j step measured again the same way: q = 2 S^150 0.001 / 0.001, S^250 0.005 / 0.006;
 //   q = 3 S^729 0.013 / 0.009, S^850 0.023 / 0.016 [S^500 0.006 / 0.007, S^600 0.011 /
 //   0.008]; q = 4 S^4081 0.170 / 0.086; q = 5 S^6376 0.402 / 0.127: the points stand.
+//   g for q = 3 with the sum term by term over the partial inverses 1/P_d (no product at
+//   full length but the terms' own, invariant_forms.h), one job [8 jobs], medians of 3, the
+//   machine shared: S^2187 0.038 / 0.035 [0.029 / 0.034], S^2600 0.039 / 0.041 [0.046 /
+//   0.038], S^3000 0.062 / 0.045 [0.060 / 0.051], S^4000 0.250 / 0.217 [0.176 / 0.073],
+//   S^6561 1.02 / 0.44 [0.80 / 0.17]: the two meet from S^2187 to S^2600, and the point
+//   stays at S^3000. U^(q-1) by terms (q = 3 to 7) makes only the graded path of j cheaper,
+//   which starts at or above each point: the points of j stand.
 // - U^(q-1), sparse products while U is lacunary: for q = 3 0.18 s at S^19683 (0.04 s
 //   on 8 threads), but 59 s at S^59049, where one transform squaring takes a few seconds;
 //   for q = 5 0.25 s at S^15625 against two transform squarings. Never below h~'s point.

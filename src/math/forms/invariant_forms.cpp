@@ -40,6 +40,9 @@ SparsePolynomial shift_down(const SparsePolynomial& f, std::uint64_t shift) {
 
 namespace {
 
+std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, int q, int p, std::uint64_t last,
+                                                     std::uint64_t rows, unsigned jobs);
+
 // f S^-shift from a graded f (its rows below S^shift zero), in the sparse layout; the
 // terms moved, not copied.
 SparsePolynomial sparse_shifted_down(const GradedSeries& f, std::uint64_t shift, unsigned jobs) {
@@ -87,7 +90,9 @@ GradedSeries lifted_j_graded(const GradedSeries& big_g, const SparsePolynomial& 
   // The last product reads G V only to S^(last+q-1) (Frob(B) starts at S^(q(q-1))), where,
   // G starting at S^(q-1), V to S^last suffices: C = G (V mod S^(last+1)), formed to S^top
   // as the last product's first factor must be, is G V there.
-  const GradedSeries v = to_graded(q_minus_1_power(u, q, p, last, jobs), q, p, top, jobs, kFormsBasis);
+  std::optional<GradedSeries> by_terms = q_minus_1_power_by_terms(u, q, p, last, top, jobs);
+  const GradedSeries v = by_terms ? std::move(*by_terms)
+                                  : to_graded(q_minus_1_power(u, q, p, last, jobs), q, p, top, jobs, kFormsBasis);
   const GradedSeries c = multiply_transform(big_g, v, 0, top, jobs);
   GradedSeries lifted = multiply_transform(c, b, 1, top, jobs);
   const std::uint8_t modulus = static_cast<std::uint8_t>(p);
@@ -185,13 +190,16 @@ SparsePolynomial cheaper_product(const SparsePolynomial& a, const SparsePolynomi
 }
 
 // R_d modulo S^(twisted_last+1) for d = -1 .. degrees-1 (r[d+1]), from the top down:
-// R_d = 1 once U_k = 1 there for every k > d, and R_(d-1) = U_d R_d, sparse factors.
-std::vector<SparsePolynomial> partial_quotients(int q, int p, int degrees, std::uint64_t twisted_last, unsigned jobs) {
+// R_d = 1 once U_k = 1 there for every k > d, and R_(d-1) = U_d R_d, sparse factors. Only
+// from R_lowest up where lowest >= 0 (those below are left 1, and not formed).
+std::vector<SparsePolynomial> partial_quotients(int q, int p, int degrees, std::uint64_t twisted_last, unsigned jobs,
+                                                int lowest = -1) {
   const int factors = std::max(degrees, 1);
   std::vector<SparsePolynomial> r(static_cast<std::size_t>(factors) + 1, one_series());
   SparsePolynomial above = one_series();
   for (int d = partial_products_needed(q, twisted_last); d >= 0; --d) {
     if (d < factors) r[static_cast<std::size_t>(d + 1)] = above;
+    if (d <= lowest) return r;
     if (d > 0) above = multiply_truncated(above, partial_factor_up_to(q, d, twisted_last), p, twisted_last, jobs);
   }
   r[0] = above;
@@ -253,16 +261,17 @@ std::vector<RowTerms> nonzero_terms(const GradedSeries& f) {
   return rows;
 }
 
-// into += S^shift a Frob(b) for a and b graded in the bracket basis (shift = 0 mod q-1),
-// pair by pair of non-zero values, the rows of into shared out among up to `jobs` threads:
-// for an a of a few dozen values against a b of hundreds of thousands (K's terms of low
-// degree) about a nine-hundredth of the transform product's work, and no sparse product
-// in T to convert. In x = [1], Frob(x^j) = x^(qj): the values of a row of b land q places
-// apart. std::logic_error where a value would leave the grading of into.
-void add_twisted_product_by_terms(GradedSeries& into, const GradedSeries& a, const GradedSeries& b,
-                                  std::uint64_t shift, unsigned jobs) {
+// into += S^shift a Frob^twist(b) (twist 0 or 1) for a and b graded in the bracket basis
+// (shift = 0 mod q-1), its rows up to S^up_to, pair by pair of non-zero values, the rows of
+// into shared out among up to `jobs` threads: for an a of a few dozen values against a b of
+// hundreds of thousands (K's terms of low degree) about a nine-hundredth of the transform
+// product's work, and no sparse product in T to convert. In x = [1], Frob(x^j) = x^(qj):
+// the values of a row of Frob(b) land q places apart. std::logic_error where a value would
+// leave the grading of into.
+void add_product_by_terms(GradedSeries& into, const GradedSeries& a, const GradedSeries& b, int twist,
+                          std::uint64_t shift, std::uint64_t up_to, unsigned jobs) {
   const int q = into.q(), p = into.p();
-  const std::int64_t qq = q, step = q - 1;
+  const std::int64_t factor = twist == 0 ? 1 : q, step = q - 1;
   const std::vector<RowTerms> a_terms = nonzero_terms(a), b_terms = nonzero_terms(b);
   std::vector<std::uint64_t> a_rows;  // the non-zero rows of a
   for (std::uint64_t n = 0; n < a_terms.size(); ++n)
@@ -271,35 +280,45 @@ void add_twisted_product_by_terms(GradedSeries& into, const GradedSeries& a, con
   for (int c1 = 0; c1 < p; ++c1)
     for (int c2 = 0; c2 < p; ++c2) product[c1][c2] = static_cast<std::uint8_t>(c1 * c2 % p);
   const std::uint8_t modulus = static_cast<std::uint8_t>(p);
-  const std::uint64_t first = shift, last = into.last();
+  const std::uint64_t first = shift, last = std::min(up_to, into.last());
   if (first > last) return;
   parallel_for(static_cast<std::size_t>(last - first + 1), jobs, 64, [&](std::size_t begin, std::size_t end, unsigned) {
     for (std::size_t i = begin; i < end; ++i) {
-      const std::uint64_t n = first + i, m = n - shift;  // m = n1 + q n2
+      const std::uint64_t n = first + i, m = n - shift;  // m = n1 + factor n2
       const std::int64_t width = static_cast<std::int64_t>(into.width(n));
       std::uint8_t* target = into.row(n);
       for (const std::uint64_t n1 : a_rows) {
         if (n1 > m) break;
-        if ((m - n1) % static_cast<std::uint64_t>(q) != 0) continue;
-        const std::uint64_t n2 = (m - n1) / static_cast<std::uint64_t>(q);
+        if ((m - n1) % static_cast<std::uint64_t>(factor) != 0) continue;
+        const std::uint64_t n2 = (m - n1) / static_cast<std::uint64_t>(factor);
         if (n2 > b.last() || b_terms[n2].place.empty()) continue;
         const RowTerms& from_b = b_terms[n2];
         const RowTerms& from_a = a_terms[n1];
-        // x^j1 x^(q j2), j1 = power(n1, k1), j2 = power(n2, 0) - (q-1) k2, is at place
-        // base + q k2 of row n, increasing with k2.
+        // x^j1 x^(factor j2), j1 = power(n1, k1), j2 = power(n2, 0) - (q-1) k2, is at place
+        // base + factor k2 of row n, increasing with k2.
         const std::int64_t top = static_cast<std::int64_t>(into.power(n, 0));
         const std::int64_t b_top = static_cast<std::int64_t>(b.power(n2, 0));
         for (std::size_t t = 0; t < from_a.place.size(); ++t) {
           const std::int64_t j1 = static_cast<std::int64_t>(a.power(n1, from_a.place[t]));
-          const std::int64_t offset = top - j1 - qq * b_top;
+          const std::int64_t offset = top - j1 - factor * b_top;
           if (offset % step != 0) throw_outside_grading(n);
           const std::int64_t base = offset / step;
-          if (base + qq * from_b.place.front() < 0 || base + qq * from_b.place.back() >= width) throw_outside_grading(n);
+          if (base + factor * from_b.place.front() < 0 || base + factor * from_b.place.back() >= width)
+            throw_outside_grading(n);
           const std::uint8_t* times = product[from_a.value[t]];
           const std::uint32_t* places = from_b.place.data();
           const std::uint8_t* values = from_b.value.data();
+          std::uint8_t* at = target + base;
+          if (factor == 1) {
+            for (std::size_t s = 0, count = from_b.place.size(); s < count; ++s) {
+              std::uint8_t& v = at[places[s]];
+              const std::uint8_t sum = static_cast<std::uint8_t>(v + times[values[s]]);
+              v = sum >= modulus ? static_cast<std::uint8_t>(sum - modulus) : sum;
+            }
+            continue;
+          }
           for (std::size_t s = 0, count = from_b.place.size(); s < count; ++s) {
-            std::uint8_t& v = target[base + qq * places[s]];
+            std::uint8_t& v = at[factor * places[s]];
             const std::uint8_t sum = static_cast<std::uint8_t>(v + times[values[s]]);
             v = sum >= modulus ? static_cast<std::uint8_t>(sum - modulus) : sum;
           }
@@ -319,13 +338,59 @@ std::size_t nonzero_values(const GradedSeries& f) {
 }
 
 // Whether a Frob(b) modulo S^(last+1) is cheaper pair by pair of non-zero values
-// (add_twisted_product_by_terms: about 1.2 ns a pair, measured on K's terms for q = 3 at
+// (add_product_by_terms: about 1.2 ns a pair, measured on K's terms for q = 3 at
 // S^19683, one core: 3132 x 231165 values in 0.91 s, 237792 x 29958 in 7.7 s) than by
 // the transform product (28 ns a point of its graded triangle, as sparse_is_cheaper).
 bool by_terms_is_cheaper(const GradedSeries& a, const GradedSeries& b, int q, std::uint64_t last) {
   const double pairs = static_cast<double>(nonzero_values(a)) * static_cast<double>(nonzero_values(b));
   const double points = static_cast<double>(last + 1) * static_cast<double>(last + 1) / (2.0 * q * (q - 1));
   return pairs * 1.2 < points * 28;
+}
+
+// U^(q-1) modulo S^(last+1) in the graded layout (bracket basis) to S^rows (its rows beyond
+// S^last zero), by q-2 products with U pair by pair of non-zero values: U is so lacunary
+// (for q = 3 at S^19691 6951 values of 3.3e7, and U^2 661013) that this beats the sparse
+// products in T and their conversion (q_minus_1_power). One core, the machine shared,
+// user seconds, old / by terms: q = 3 at S^19683 0.47 / 0.14, q = 4 at S^16384 0.036 /
+// 0.040, q = 5 at S^15625 0.51 / 0.29, q = 7 at S^24000 0.55 / 0.30, but q = 9 at S^59049
+// 0.38 / 0.56 (seven products, the later ones of a denser power by a U of 30 values). So
+// nullopt for q = 2 (U itself) and from q = 8 on, or where a product would be cheaper by
+// transforms (by_terms_is_cheaper).
+std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, int q, int p, std::uint64_t last,
+                                                     std::uint64_t rows, unsigned jobs) {
+  if (q < 3 || q > 7 || rows < last) return std::nullopt;
+  const GradedSeries u_graded = to_graded(u, q, p, last, jobs, kFormsBasis);
+  GradedSeries power;  // U^e, e >= 2
+  for (int e = 2; e < q; ++e) {
+    const GradedSeries& before = e == 2 ? u_graded : power;
+    if (!by_terms_is_cheaper(before, u_graded, q, last)) return std::nullopt;
+    GradedSeries next(q, p, e + 1 == q ? rows : last, kFormsBasis);
+    add_product_by_terms(next, before, u_graded, 0, 0, last, jobs);
+    power = std::move(next);
+  }
+  return power;
+}
+
+// Whether sum = Frob(U^-2) K is cheaper term by term, each term's twisted factor
+// 1/(P_(d-1) P_d) formed from the partial inverses 1/P_d = U^-1 R_d (two products a term, at
+// a q-th of its length), than as K times Frob(U^-2) (one product a term, then U^-2 and the
+// product at full length). A product costs about the square of its length, so the first
+// wins while the degrees beyond the first, each (k_d/q)^2, sum to less than the last
+// product and the square: for q = 3 at every size (5 degrees at S^19683), for q = 2 below
+// S^3954. Measured for q = 2 (one core, medians of 5, seconds, before / after): S^750 0.098 /
+// 0.068, S^1000 0.140 / 0.129, S^1500 0.281 / 0.201, S^2700 1.35 / 1.05 (of 3).
+bool is_one(const SparsePolynomial& f) {
+  return f.size() == 1 && f[0].exponent == 0 && f[0].coefficient == SparseTPoly{{0, 1}};
+}
+
+bool partial_inverses_are_cheaper(int q, std::uint64_t last) {
+  const double qq = q, top = static_cast<double>(last) + qq - 2, twisted = top / qq;
+  double extra = 0;
+  for (int d = 1; d < eisenstein_degrees(q, last); ++d) {
+    const double length = (top - static_cast<double>(eisenstein_shift(q, d))) / qq;
+    extra += length * length;
+  }
+  return extra < top * top + twisted * twisted * 2 / 3;
 }
 
 // S^(q-2) sum (sum = Frob(U^-2) K, its rows to S^(last+q-2)) with K and the last two
@@ -342,38 +407,89 @@ std::optional<GradedSeries> shifted_sum_graded(int q, int p, std::uint64_t last,
   try {
     GradedSeries k_graded(q, p, top, kFormsBasis);
     const int degrees = eisenstein_degrees(q, last);
-    const std::vector<SparsePolynomial> r = partial_quotients(q, p, degrees, twisted_last, jobs);
+    const bool by_partial_inverses = partial_inverses_are_cheaper(q, last);
+    // That route reads R_(degrees-1) alone.
+    const std::vector<SparsePolynomial> r =
+        partial_quotients(q, p, degrees, twisted_last, jobs, by_partial_inverses ? degrees - 1 : -1);
     std::vector<std::optional<GradedSeries>> r_graded(r.size());
     const auto graded_r = [&](std::size_t i) -> const GradedSeries& {
       if (!r_graded[i]) r_graded[i] = to_graded(r[i], q, p, twisted_last, jobs, kFormsBasis);
       return *r_graded[i];
     };
-    SparsePolynomial before = one_series();  // P_(d-1)
-    for (int d = 0; d < degrees; ++d) {
-      const std::size_t at = static_cast<std::size_t>(d);
-      const std::uint64_t shift = eisenstein_shift(q, d), k = top - shift, y_last = k / qq;
-      // x = P_d Frob^2(P_(d-1)) as term_factors forms it; y = R_(d-1) R_d.
-      SparsePolynomial p_d = d == 0 ? before : multiply_truncated(before, partial_factor_up_to(q, d, k), p, k, jobs);
-      const GradedSeries x =
-          to_graded(multiply_truncated(p_d, frobenius(before, q, 2, k), p, k), q, p, k, jobs, kFormsBasis);
-      before = std::move(p_d);
-      const GradedSeries y =
-          y_last < twisted_product_switch_over() || sparse_is_cheaper(r[at], r[at + 1], q, y_last)
-              ? to_graded(multiply_twisted_sparse(r[at], r[at + 1], 0, q, p, y_last, jobs), q, p, y_last, jobs,
-                          kFormsBasis)
-              : multiply_transform(graded_r(at), graded_r(at + 1), 0, y_last, jobs);
-      r_graded[at].reset();  // R_(d-1) is not needed again
-      if (k < twisted_product_switch_over() || by_terms_is_cheaper(x, y, q, k)) {
-        add_twisted_product_by_terms(k_graded, x, y, shift + lift, jobs);
-      } else {
-        add_shifted(k_graded, multiply_transform(x, y, 1, k, jobs), shift + lift);
-      }
-    }
     const SparsePolynomial u = product_function_up_to(q, twisted_last);
     const GradedSeries inverse =
         twisted_last < transform_switch_over(q)
             ? to_graded(inverse_product(u, q, p, twisted_last, jobs), q, p, twisted_last, jobs, kFormsBasis)
             : inverse_product_transform(u, q, p, twisted_last, jobs);
+    // There, 1/P_(d-1) for d = 0 .. degrees (partial_inverse[d]) to S^twisted_last, from the
+    // top down: 1/P_(degrees-1) = U^-1 R_(degrees-1), then 1/P_(d-1) = U_d / P_d, each U_d a
+    // sparse factor (for q = 3 at S^19683 U_1 .. U_4 hold 3, 24, 563 and 29958 values, and
+    // R_4 = 1); unset where P_(d-1) = 1.
+    std::vector<std::optional<GradedSeries>> partial_inverse(static_cast<std::size_t>(degrees) + 1);
+    if (by_partial_inverses) {
+      int ones = 0;  // U_0 .. U_(ones-1) are 1, and so P_(d-1) for d <= ones
+      while (ones < degrees && is_one(partial_factor_up_to(q, ones, twisted_last))) ++ones;
+      const std::size_t top_degree = static_cast<std::size_t>(degrees);
+      if (degrees > ones)
+        partial_inverse[top_degree] = is_one(r[top_degree])
+                                          ? inverse
+                                          : multiply_transform(inverse, graded_r(top_degree), 0, twisted_last, jobs);
+      for (int d = degrees - 1; d > ones; --d) {
+        const std::size_t at = static_cast<std::size_t>(d);
+        const GradedSeries factor =
+            to_graded(partial_factor_up_to(q, d, twisted_last), q, p, twisted_last, jobs, kFormsBasis);
+        const GradedSeries& above = *partial_inverse[at + 1];
+        if (by_terms_is_cheaper(factor, above, q, twisted_last)) {
+          partial_inverse[at] = GradedSeries(q, p, twisted_last, kFormsBasis);
+          add_product_by_terms(*partial_inverse[at], factor, above, 0, 0, twisted_last, jobs);
+        } else {
+          partial_inverse[at] = multiply_transform(above, factor, 0, twisted_last, jobs);
+        }
+      }
+    }
+    SparsePolynomial before = one_series();  // P_(d-1)
+    for (int d = 0; d < degrees; ++d) {
+      const std::size_t at = static_cast<std::size_t>(d);
+      const std::uint64_t shift = eisenstein_shift(q, d), k = top - shift, y_last = k / qq;
+      // x = P_d Frob^2(P_(d-1)) as term_factors forms it, first only to its last term (all a
+      // product by terms reads), to S^k where it goes by transforms.
+      SparsePolynomial p_d = d == 0 ? before : multiply_truncated(before, partial_factor_up_to(q, d, k), p, k, jobs);
+      const SparsePolynomial x_terms = multiply_truncated(p_d, frobenius(before, q, 2, k), p, k);
+      before = std::move(p_d);
+      const std::uint64_t x_last = x_terms.empty() ? 0 : std::min(k, x_terms.back().exponent);
+      const GradedSeries x = to_graded(x_terms, q, p, x_last, jobs, kFormsBasis);
+      // The twisted factor: z = 1/(P_(d-1) P_d) (U^-2 R_(d-1) R_d), or y = R_(d-1) R_d, whose
+      // terms are summed to K first.
+      GradedSeries y;
+      const GradedSeries* twisted = &y;
+      if (by_partial_inverses) {
+        const std::optional<GradedSeries>&a = partial_inverse[at + 1], &b = partial_inverse[at];
+        if (a && b) {
+          y = multiply_transform(*a, *b, 0, y_last, jobs);
+        } else if (a || b) {
+          twisted = a ? &*a : &*b;
+        } else {
+          y = to_graded(one_series(), q, p, y_last, jobs, kFormsBasis);
+        }
+      } else if (y_last < twisted_product_switch_over() || sparse_is_cheaper(r[at], r[at + 1], q, y_last)) {
+        y = to_graded(multiply_twisted_sparse(r[at], r[at + 1], 0, q, p, y_last, jobs), q, p, y_last, jobs,
+                      kFormsBasis);
+      } else {
+        y = multiply_transform(graded_r(at), graded_r(at + 1), 0, y_last, jobs);
+      }
+      r_graded[at].reset();  // R_(d-1) is not needed again
+      if (k < twisted_product_switch_over() || by_terms_is_cheaper(x, *twisted, q, k)) {
+        add_product_by_terms(k_graded, x, *twisted, 1, shift + lift, top, jobs);
+      } else if (x_last == k) {
+        add_shifted(k_graded, multiply_transform(x, *twisted, 1, k, jobs), shift + lift);
+      } else {
+        add_shifted(k_graded,
+                    multiply_transform(to_graded(x_terms, q, p, k, jobs, kFormsBasis), *twisted, 1, k, jobs),
+                    shift + lift);
+      }
+      partial_inverse[at].reset();  // 1/P_(d-1) is not needed again (twisted is never it: P_d = 1 where 1/P_d is unset)
+    }
+    if (by_partial_inverses) return k_graded;
     const GradedSeries inverse_square = multiply_transform(inverse, inverse, 0, twisted_last, jobs);
     return multiply_transform(k_graded, inverse_square, 1, top, jobs);
   } catch (const std::invalid_argument&) {

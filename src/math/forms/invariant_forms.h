@@ -55,6 +55,12 @@ SparsePolynomial eisenstein_g_transform(int q, int p, std::uint64_t last, unsign
 
 // Whether eisenstein_g_transform keeps K, U^-2 and the last product in the graded layout
 // (from (last+q-2)/q >= 256 on), which leaves S^(q-2) Frob(U^-2) K graded in the bracket basis.
+// There, where it is cheaper (for q = 3 at every size, for q = 2 below S^3954),
+// the sum is formed term by term instead, Frob(U^-2) Frob(R_(d-1) R_d) being
+// Frob(1/(P_(d-1) P_d)): the partial inverses 1/P_d from the top down (1/P_(D-1) = U^-1
+// R_(D-1), then 1/P_(d-1) = U_d / P_d, by terms where U_d is short), each twisted factor one
+// product of two of them at a q-th of its term's length, and no product at full length but
+// the terms' own (for q = 3 at S^19683 those of degree 3 and 4).
 bool eisenstein_g_graded_path(int q, std::uint64_t last);
 
 // There, G = S^(q-1) g = S^(q-1) - [1] S (S^(q-2) Frob(U^-2) K), g modulo S^(last+1), as a

@@ -224,6 +224,8 @@ TEST(SeriesChecks, HoldForGAndJByProducts) {
       {FormKind::J, 2, 2046, "S j Delta~ = -g^(q+1) up to S^2047"},
       {FormKind::G, 3, 6559, "g = its A-sum up to S^6559"},
       {FormKind::G, 2, 2047, "g = its A-sum up to S^2047"},
+      // From S^3954 on g for q = 2 multiplies K by Frob(U^-2) at full length again.
+      {FormKind::G, 2, 4000, "g = its A-sum up to S^4000"},
   };
   for (const Case& c : cases) {
     const SeriesInfo info = info_of(c.kind, c.q, c.last);

@@ -73,6 +73,9 @@ std::vector<JCase> j_cases() {
     // Both sides of where the shortest product goes by transforms too, and all four stay
     // in the graded layout (S^(last+q^2-1) / q^2 reaching S^256).
     if (q <= 3) lasts.insert({std::uint64_t(255 * q * q), std::uint64_t(255 * q * q + 1)});
+    // There U^(q-1) goes by products pair by pair of non-zero values up to q = 7: its
+    // largest q, at the first graded precision.
+    if (q == 7) lasts.insert(std::uint64_t(256 * q * q - q * q + 1));
     for (std::uint64_t last : lasts) cases.push_back({q, last});
   }
   return cases;
@@ -106,6 +109,9 @@ std::vector<JCase> g_cases() {
     // Both sides of where U^-2 and the last product go by transforms, and K with them stays
     // in the graded layout (S^(last+q-2) / q reaching S^256).
     lasts.insert({std::uint64_t(255 * q + 1), std::uint64_t(255 * q + 2)});
+    // For q = 3 the terms of the sum go with the partial inverses 1/P_d: both sides of where
+    // the term of degree 4 (at S^4921) first appears, its factors a few powers long.
+    if (q == 3) lasts.insert({4920, 4921, 4925});
     for (std::uint64_t last : lasts) cases.push_back({q, last});
   }
   return cases;
