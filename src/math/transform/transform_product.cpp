@@ -98,6 +98,16 @@ std::uint32_t group_twist(const TransformTables& tables, std::size_t points, std
   return wp::multiply(block[1 % size], wp::inverse(static_cast<std::uint32_t>(size)));
 }
 
+// y[j] += z[j] for the j with v[j] = 1 (values of F_2): a row's run folded onto a group's
+// coset, in vector code.
+VELKOR_VECTOR_CLONES
+void fold_binary_run(const std::uint8_t* v, const std::uint32_t* z, std::uint32_t* y, std::size_t run) {
+  for (std::size_t j = 0; j < run; ++j) {
+    const std::uint32_t s = y[j] + (z[j] & (0u - static_cast<std::uint32_t>(v[j])));  // below 2P < 2^32
+    y[j] = s >= wp::kPrime ? s - wp::kPrime : s;
+  }
+}
+
 // Rows 0..rows-1 of f, times `factor`, evaluated at the points of one group into `grid`;
 // with `map`, the value stored for point t is that at the group's point map[t]. Rows go
 // through the transform kLanes at a time, interleaved. With several groups, each row is
@@ -154,7 +164,7 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
             const std::uint32_t* z = twist_powers.data() + at;
             std::uint32_t* y = folded.data() + to;
             if (binary) {
-              for (std::size_t j = 0; j < run; ++j) y[j] = wp::add(y[j], z[j] & (0u - v[j]));
+              fold_binary_run(v, z, y, run);
             } else {
               for (std::size_t j = 0; j < run; ++j) y[j] = wp::add(y[j], wp::multiply(lift.of[v[j]], z[j]));
             }
