@@ -16,6 +16,8 @@
 #include "math/products/nmod_poly_value.h"
 #include "math/products/polynomial_factoring.h"
 #include "math/products/series_arithmetic.h"
+#include "math/transform/number_theoretic_transform.h"
+#include "math/transform/word_prime_field.h"
 #include "series/prime_power.h"
 
 namespace vgen {
@@ -42,6 +44,7 @@ SparseTPoly to_sparse(const NmodPoly& c) {
 struct Arithmetic {
   mp_limb_t p;
   const NmodPoly* modulus = nullptr;
+  slong truncation = 0;  // when positive, T is taken modulo T^truncation instead
 };
 
 using TSeries = std::vector<NmodPoly>;
@@ -55,6 +58,7 @@ slong top_degree(const TSeries& a) {
 }
 
 void reduce(NmodPoly& c, const Arithmetic& ar) {
+  if (ar.truncation > 0 && c.get()->length > ar.truncation) nmod_poly_truncate(c.get(), ar.truncation);
   if (ar.modulus && c.degree() >= ar.modulus->degree()) nmod_poly_rem(c.get(), c.get(), ar.modulus->get());
 }
 
@@ -126,12 +130,6 @@ void add_scaled(TSeries& a, const TSeries& b, const NmodPoly& c, std::size_t shi
   }
 }
 
-TSeries negated(const TSeries& a) {
-  TSeries result = a;
-  for (NmodPoly& c : result) nmod_poly_neg(c.get(), c.get());
-  return result;
-}
-
 // 1/a for a with a unit constant term in F_p, by Newton's iteration x <- x (2 - a x).
 TSeries inverse(const TSeries& a, std::size_t length, const Arithmetic& ar) {
   if (a.empty() || a[0].degree() != 0) throw std::logic_error("inverse of a series without a unit constant term");
@@ -161,6 +159,357 @@ TSeries from_sparse_series(const SparsePolynomial& f, std::size_t length, const 
   return result;
 }
 
+// An element of B or a polynomial in s (or Y) over the truncated series: the coefficient
+// of s^i at index i, each a TSeries of one length.
+using SPoly = std::vector<TSeries>;
+
+// a b as polynomials in s, each coefficient truncated to `length` powers of S, the first
+// `keep` coefficients in s, by one Kronecker substitution: T^t S^k s^i at
+// (k W + i) D + t, W the s-width of the product, D above the T-degree of every product
+// term below S^length (the degrees grow with the power of S, so D is taken per power).
+// One product in place of na nb products of series.
+// The transform of a factor that enters many products (w, and the two fixed factors of
+// the remainder), kept for the stride and transform length it was made for.
+struct KeptTransform {
+  slong stride = -1;
+  std::size_t length = 0;
+  std::vector<std::uint32_t> values;  // times R / n (Montgomery), so a product needs no scaling
+};
+
+// Every coefficient of a product over F_p, a sum of at most `terms` products of two
+// coefficients, lies below P = 15 2^27 + 1 as an integer, so one number-theoretic
+// transform gives it exactly.
+bool fits_one_prime(slong terms, mp_limb_t p, std::size_t transform_length) {
+  return transform_length <= (std::size_t{1} << 27) &&
+         static_cast<long double>(terms) * static_cast<long double>(p - 1) * static_cast<long double>(p - 1) <
+             static_cast<long double>(word_prime::kPrime);
+}
+
+// From this size of B on the characteristic polynomial comes from the sequence of one
+// coordinate (its products whole, by transforms); below, the Krylov matrix and its
+// elimination, many small products of series, is the faster (q = 3, N = T^2 + 1: 0.10 s
+// against 0.15 s; q = 2, N = T^4 + T + 1: 2.8 s against 1.8 s).
+constexpr std::size_t kSequenceFrom = 16;
+
+// Below this many terms of a product FLINT's (Kronecker substitution into GMP's
+// products) is the faster.
+constexpr slong kTransformFrom = slong{1} << 16;
+
+SPoly multiply_s(const SPoly& a, const SPoly& b, std::size_t keep, std::size_t length, const Arithmetic& ar,
+                 KeptTransform* kept = nullptr) {
+  const std::size_t w = a.size() + b.size() - 1;
+  keep = std::min(keep, w);
+  SPoly result(keep, zeros(length, ar.p));
+  const auto degrees = [&](const SPoly& f) {
+    std::vector<slong> d(length, -1);
+    for (const TSeries& c : f)
+      for (std::size_t k = 0; k < length && k < c.size(); ++k) d[k] = std::max(d[k], c[k].degree());
+    return d;
+  };
+  const std::vector<slong> da = degrees(a), db = degrees(b);
+  slong d = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (da[i] < 0) continue;
+    for (std::size_t j = 0; i + j < length; ++j)
+      if (db[j] >= 0) d = std::max(d, da[i] + db[j] + 1);
+  }
+  if (d == 0) return result;
+  const auto pack = [&](const SPoly& f) {
+    NmodPoly packed(ar.p);
+    slong size = 0;
+    for (std::size_t i = 0; i < f.size(); ++i)
+      for (std::size_t k = 0; k < length && k < f[i].size(); ++k)
+        if (!f[i][k].zero())
+          size = std::max(size, static_cast<slong>(k * w + i) * d + f[i][k].get()->length);
+    if (size == 0) return packed;
+    nmod_poly_fit_length(packed.get(), size);
+    mp_ptr to = packed.get()->coeffs;
+    std::fill(to, to + size, mp_limb_t{0});
+    // A term of high T-degree may reach into the next places (its product terms lie beyond
+    // S^length): added, not copied.
+    for (std::size_t i = 0; i < f.size(); ++i)
+      for (std::size_t k = 0; k < length && k < f[i].size(); ++k) {
+        const nmod_poly_struct* c = f[i][k].get();
+        if (c->length == 0) continue;
+        mp_ptr at = to + static_cast<slong>(k * w + i) * d;
+        _nmod_vec_add(at, at, c->coeffs, c->length, c->mod);
+      }
+    packed.get()->length = size;
+    _nmod_poly_normalise(packed.get());
+    return packed;
+  };
+  // Strides rounded up, so that the kept transform of a fixed factor serves many products.
+  d = (d + 15) / 16 * 16;
+  const NmodPoly x = pack(a), y = pack(b);
+  if (x.zero() || y.zero()) return result;
+  NmodPoly product(ar.p);
+  const slong wanted = static_cast<slong>(length * w) * d;
+  const slong whole = x.get()->length + y.get()->length - 1, full = std::min(wanted, whole);
+  const std::size_t n = TransformTables::length_above(static_cast<std::uint64_t>(whole) - 1);
+  if (whole >= kTransformFrom && fits_one_prime(std::min(x.get()->length, y.get()->length), ar.p, n)) {
+    // By transforms of a length above the whole product (no term wraps around), b's kept
+    // when it is the fixed factor.
+    const auto tables = TransformTables::shared(n);
+    const auto load = [&](const NmodPoly& f, std::vector<std::uint32_t>& to) {
+      to.assign(n, 0);
+      const slong count = std::min<slong>(f.get()->length, static_cast<slong>(n));
+      for (slong i = 0; i < count; ++i) to[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(f.get()->coeffs[i]);
+      tables->forward(to.data(), n);
+    };
+    KeptTransform fresh;
+    KeptTransform& other = kept ? *kept : fresh;
+    if (other.stride != d || other.length != n) {
+      load(y, other.values);
+      // v R / n, so that multiply_montgomery(x, v R / n) = x v / n and the inverse
+      // transform, n times the inverse, gives the product itself.
+      const std::uint32_t scale = word_prime::to_montgomery(
+          word_prime::to_montgomery(word_prime::inverse(static_cast<std::uint32_t>(n % word_prime::kPrime))));
+      for (std::uint32_t& v : other.values) v = word_prime::multiply_montgomery(v, scale);
+      other.stride = d, other.length = n;
+    }
+    std::vector<std::uint32_t> values;
+    load(x, values);
+    for (std::size_t i = 0; i < n; ++i) values[i] = word_prime::multiply_montgomery(values[i], other.values[i]);
+    tables->inverse(values.data(), n);
+    nmod_poly_fit_length(product.get(), full);
+    for (slong i = 0; i < full; ++i) product.get()->coeffs[i] = values[static_cast<std::size_t>(i)] % ar.p;
+    product.get()->length = full;
+    _nmod_poly_normalise(product.get());
+  } else {
+    nmod_poly_mullow(product.get(), x.get(), y.get(), wanted);
+  }
+  const slong top = product.get()->length;
+  for (std::size_t k = 0; k < length; ++k)
+    for (std::size_t i = 0; i < keep; ++i) {
+      const slong from = static_cast<slong>(k * w + i) * d;
+      if (from >= top) continue;
+      const slong count = std::min(d, top - from);
+      nmod_poly_struct* c = result[i][k].get();
+      nmod_poly_fit_length(c, count);
+      std::copy(product.get()->coeffs + from, product.get()->coeffs + from + count, c->coeffs);
+      c->length = count;
+      _nmod_poly_normalise(c);
+      reduce(result[i][k], ar);
+    }
+  return result;
+}
+
+// 1/a modulo s^terms for a with the constant coefficient 1, by Newton's iteration.
+SPoly inverse_s(const SPoly& a, std::size_t terms, std::size_t length, const Arithmetic& ar) {
+  SPoly x(1, zeros(length, ar.p));
+  nmod_poly_set_coeff_ui(x[0][0].get(), 0, 1);
+  for (std::size_t have = 1; have < terms;) {
+    const std::size_t next = std::min(2 * have, terms);
+    SPoly e = multiply_s(SPoly(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(next, a.size()))), x, next,
+                         length, ar);  // a x = 1 + O(s^have)
+    e.resize(next, zeros(length, ar.p));
+    nmod_poly_zero(e[0][0].get());
+    const SPoly correction = multiply_s(x, e, next, length, ar);
+    x.resize(next, zeros(length, ar.p));
+    for (std::size_t i = 0; i < correction.size(); ++i) subtract_from(x[i], correction[i]);
+    have = next;
+  }
+  return x;
+}
+
+// Multiplication by a fixed w in B = L[s] / (s^n - S_a G(s)), L the series in S, the
+// elements by their coordinates on 1, s, ..., s^(n-1): the product as polynomials in s,
+// then its remainder by M = s^n - S_a G(s) with the quotient from the reversed M:
+// rev(M) = 1 - S_a y G~(y) has the constant term 1, so its inverse modulo y^(n-1) is
+// exact, and c = quot M + rem gives rem = c_low + (S_a G quot)_low. Three products, each
+// with a fixed factor whose transform is kept.
+class TranslateAlgebra {
+ public:
+  TranslateAlgebra(const SPoly& w, const TSeries& s_a, const std::vector<NmodPoly>& g, std::size_t n,
+                   std::size_t length, const Arithmetic& ar)
+      : n_(n), length_(length), ar_(ar), w_(w), sg_(n, zeros(length, ar.p)) {
+    for (std::size_t i = 0; i < n && i < g.size(); ++i) add_scaled(sg_[i], s_a, g[i], 0, ar);
+    if (n < 2) return;
+    SPoly reversed(n - 1, zeros(length, ar.p));  // 1 - sum_i S_a g_i y^(n-i), below y^(n-1)
+    nmod_poly_set_coeff_ui(reversed[0][0].get(), 0, 1);
+    for (std::size_t i = 2; i < n; ++i) subtract_from(reversed[n - i], sg_[i]);
+    reversed_inverse_ = inverse_s(reversed, n - 1, length, ar);
+  }
+
+  std::size_t n() const { return n_; }
+  const SPoly& sg() const { return sg_; }
+  std::size_t length() const { return length_; }
+  const Arithmetic& arithmetic() const { return ar_; }
+
+  // w v.
+  SPoly times_w(const SPoly& v) { return times(v, w_, kept_w_); }
+
+  // v f for a fixed f whose transform `kept` holds.
+  SPoly times(const SPoly& v, const SPoly& f, KeptTransform& kept) {
+    SPoly c = multiply_s(v, f, 2 * n_ - 1, length_, ar_, &kept);
+    if (c.size() <= n_) {
+      c.resize(n_, zeros(length_, ar_.p));
+      return c;
+    }
+    c.resize(2 * n_ - 1, zeros(length_, ar_.p));
+    const SPoly high(c.rbegin(), c.rbegin() + static_cast<std::ptrdiff_t>(n_ - 1));  // reversed
+    SPoly quot = multiply_s(high, reversed_inverse_, n_ - 1, length_, ar_, &kept_inverse_);
+    quot.resize(n_ - 1, zeros(length_, ar_.p));
+    std::reverse(quot.begin(), quot.end());
+    const SPoly back = multiply_s(quot, sg_, n_, length_, ar_, &kept_sg_);
+    c.resize(n_);
+    for (std::size_t i = 0; i < back.size(); ++i) add_to(c[i], back[i]);
+    return c;
+  }
+
+ private:
+  std::size_t n_, length_;
+  const Arithmetic& ar_;
+  SPoly w_;
+  SPoly sg_;               // S_a G(s), n coefficients
+  SPoly reversed_inverse_;  // 1/rev(M) modulo y^(n-1)
+  KeptTransform kept_w_, kept_inverse_, kept_sg_;
+};
+
+// sum_r a_(i,r) b_(j,r) for the wanted pairs (i, j) of lists a_i, b_j of series, each
+// truncated to `length`: the T-degrees of S^k packed at one stride, every series
+// transformed once, the sums taken pointwise, one inverse transform per pair. The lists
+// are gone through one index r at a time, so only the sums and one series of each list
+// are held as transforms.
+std::vector<TSeries> inner_products(const std::vector<SPoly>& lefts, const std::vector<SPoly>& rights,
+                                    const std::vector<std::pair<std::size_t, std::size_t>>& pairs, std::size_t length,
+                                    const Arithmetic& ar) {
+  const auto profile = [&](const std::vector<SPoly>& lists) {
+    std::vector<slong> d(length, -1);
+    for (const SPoly& list : lists)
+      for (const TSeries& c : list)
+        for (std::size_t k = 0; k < length && k < c.size(); ++k) d[k] = std::max(d[k], c[k].degree());
+    return d;
+  };
+  const std::vector<slong> da = profile(lefts), db = profile(rights);
+  slong stride = 1;
+  for (std::size_t i = 0; i < length; ++i)
+    for (std::size_t j = 0; i + j < length; ++j)
+      if (da[i] >= 0 && db[j] >= 0) stride = std::max(stride, da[i] + db[j] + 1);
+  slong longest = 1;  // a packed series, a high term reaching past its place included
+  for (const auto* lists : {&lefts, &rights})
+    for (const SPoly& list : *lists)
+      for (const TSeries& c : list)
+        for (std::size_t k = 0; k < length && k < c.size(); ++k)
+          if (!c[k].zero()) longest = std::max(longest, static_cast<slong>(k) * stride + c[k].get()->length);
+  std::size_t width = 0;
+  for (const SPoly& list : lefts) width = std::max(width, list.size());
+  const std::size_t n = TransformTables::length_above(static_cast<std::uint64_t>(2 * longest));
+  // A sum adds `width` products, each coefficient of which adds at most `longest` terms.
+  if (2 * longest < kTransformFrom || !fits_one_prime(longest * static_cast<slong>(width), ar.p, n)) {
+    // Short series (or too long for the prime): products one by one.
+    std::vector<TSeries> result;
+    for (const auto& [i, j] : pairs) {
+      TSeries sum = zeros(length, ar.p);
+      for (std::size_t r = 0; r < lefts[i].size() && r < rights[j].size(); ++r)
+        if (top_degree(lefts[i][r]) >= 0 && top_degree(rights[j][r]) >= 0)
+          add_to(sum, multiply(lefts[i][r], rights[j][r], length, ar));
+      result.push_back(std::move(sum));
+    }
+    return result;
+  }
+  const auto tables = TransformTables::shared(n);
+  const std::uint32_t scale = word_prime::to_montgomery(
+      word_prime::to_montgomery(word_prime::inverse(static_cast<std::uint32_t>(n % word_prime::kPrime))));
+  const auto transform = [&](const TSeries& c, std::vector<std::uint32_t>& v) {
+    v.assign(n, 0);
+    for (std::size_t k = 0; k < length && k < c.size(); ++k) {
+      const nmod_poly_struct* x = c[k].get();
+      for (slong t = 0; t < x->length; ++t) {
+        std::uint32_t& at = v[k * static_cast<std::size_t>(stride) + static_cast<std::size_t>(t)];
+        at = static_cast<std::uint32_t>((at + x->coeffs[t]) % ar.p);
+      }
+    }
+    tables->forward(v.data(), n);
+  };
+  std::vector<std::vector<std::uint32_t>> sums(pairs.size(), std::vector<std::uint32_t>(n, 0));
+  std::vector<std::vector<std::uint32_t>> a(lefts.size()), b(rights.size());
+  for (std::size_t r = 0; r < width; ++r) {
+    for (std::size_t i = 0; i < lefts.size(); ++i) {
+      if (r < lefts[i].size()) transform(lefts[i][r], a[i]);
+      else a[i].assign(n, 0);
+    }
+    for (std::size_t j = 0; j < rights.size(); ++j) {
+      if (r < rights[j].size()) transform(rights[j][r], b[j]);
+      else b[j].assign(n, 0);
+      for (std::uint32_t& v : b[j]) v = word_prime::multiply_montgomery(v, scale);
+    }
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const std::vector<std::uint32_t>& x = a[pairs[k].first];
+      const std::vector<std::uint32_t>& y = b[pairs[k].second];
+      std::vector<std::uint32_t>& acc = sums[k];
+      for (std::size_t e = 0; e < n; ++e) acc[e] = word_prime::add(acc[e], word_prime::multiply_montgomery(x[e], y[e]));
+    }
+  }
+  std::vector<TSeries> result;
+  for (std::vector<std::uint32_t>& acc : sums) {
+    tables->inverse(acc.data(), n);
+    TSeries c = zeros(length, ar.p);
+    for (std::size_t k = 0; k < length && static_cast<std::size_t>(stride) * k < n; ++k) {
+      nmod_poly_struct* x = c[k].get();
+      const std::size_t from = static_cast<std::size_t>(stride) * k;
+      const slong count = static_cast<slong>(std::min<std::size_t>(static_cast<std::size_t>(stride), n - from));
+      nmod_poly_fit_length(x, count);
+      for (slong t = 0; t < count; ++t) x->coeffs[t] = acc[from + static_cast<std::size_t>(t)] % ar.p;
+      x->length = count;
+      _nmod_poly_normalise(x);
+      reduce(c[k], ar);
+    }
+    result.push_back(std::move(c));
+    acc = std::vector<std::uint32_t>();
+  }
+  return result;
+}
+
+// h_k = l(w^k), k < count, l the coordinate of s^(n-1), by baby steps and giant steps:
+// with x_i = w^i (i < m) and y_j = w^(mj), h_(i+mj) = l(x_i y_j) = sum_r x_(i,r) z_(j,r),
+// z_(j,r) = l(s^r y_j) = sum_t l(s^(r+t)) y_(j,t), a product with the fixed polynomial
+// sum_e l(s^e) s^e. About 2 sqrt(count) products in B in place of count, and count n
+// products of series, taken pointwise on transforms.
+SPoly coordinate_sequence(TranslateAlgebra& algebra, std::size_t count) {
+  const std::size_t n = algebra.n(), length = algebra.length();
+  const Arithmetic& ar = algebra.arithmetic();
+  SPoly one(n, zeros(length, ar.p));
+  nmod_poly_set_coeff_ui(one[0][0].get(), 0, 1);
+  std::size_t m = 1;
+  while (m * m < count) ++m;
+  const std::size_t giants = (count + m - 1) / m;
+  std::vector<SPoly> baby = {one};
+  for (std::size_t i = 1; i < m; ++i) baby.push_back(algebra.times_w(baby.back()));
+  const SPoly big = algebra.times_w(baby.back());  // w^m
+  // l(s^e), e < 2n - 1: s^e on 1 .. s^(n-1) by s^(e+1) = s s^e, s^n = S_a G(s).
+  SPoly ell(2 * n - 1, zeros(length, ar.p));
+  {
+    SPoly u = one;
+    for (std::size_t e = 0; e < 2 * n - 1; ++e) {
+      ell[e] = u[n - 1];
+      const TSeries top = u[n - 1];
+      for (std::size_t i = n - 1; i > 0; --i) u[i] = std::move(u[i - 1]);
+      u[0] = zeros(length, ar.p);
+      if (top_degree(top) < 0) continue;
+      for (std::size_t i = 0; i < n; ++i) add_to(u[i], multiply(top, algebra.sg()[i], length, ar));
+    }
+  }
+  KeptTransform kept_big, kept_ell;
+  std::vector<SPoly> z;
+  SPoly y = one;
+  for (std::size_t j = 0; j < giants; ++j) {
+    if (j > 0) y = algebra.times(y, big, kept_big);
+    const SPoly reversed(y.rbegin(), y.rend());
+    SPoly product = multiply_s(reversed, ell, 2 * n - 1, length, ar, &kept_ell);
+    product.resize(2 * n - 1, zeros(length, ar.p));
+    z.emplace_back(product.begin() + static_cast<std::ptrdiff_t>(n - 1), product.end());
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t j = 0; j < giants; ++j)
+      if (i + m * j < count) pairs.push_back({i, j});
+  std::vector<TSeries> sums = inner_products(baby, z, pairs, length, ar);
+  SPoly h(count);
+  for (std::size_t k = 0; k < pairs.size(); ++k) h[pairs[k].first + m * pairs[k].second] = std::move(sums[k]);
+  return h;
+}
+
 // The characteristic polynomial det(X I - A) = sum_i c_i X^(n-i) (c_0 = 1) of the matrix
 // A of multiplication by w on 1, s, ..., s^(n-1), from the Krylov vectors v_k = A^k e_0,
 // the coordinates of w^k: with W = (v_0 .. v_(n-1)), W x = v_n gives
@@ -169,7 +518,7 @@ TSeries from_sparse_series(const SparsePolynomial& f, std::size_t length, const 
 // a unit of F_p[T][[S]] (the rows above keep zeros modulo S right of the diagonal), so the
 // division-free exactness of truncated series carries over; about 4 n^3 / 3 products where
 // Berkowitz's algorithm takes n^4 / 4, and no product of more than two matrix entries.
-std::vector<TSeries> characteristic_coefficients(const std::vector<std::vector<TSeries>>& a, std::size_t length,
+std::vector<TSeries> characteristic_by_elimination(const std::vector<std::vector<TSeries>>& a, std::size_t length,
                                                 const Arithmetic& ar) {
   const std::size_t n = a.size();
   // m[i] = (row i of W | v_n[i]), built column by column.
@@ -204,7 +553,59 @@ std::vector<TSeries> characteristic_coefficients(const std::vector<std::vector<T
   std::vector<TSeries> c(n + 1);
   c[0] = zeros(length, ar.p);
   nmod_poly_set_coeff_ui(c[0][0].get(), 0, 1);
-  for (std::size_t i = 0; i < n; ++i) c[n - i] = negated(x[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    c[n - i] = std::move(x[i]);
+    for (NmodPoly& e : c[n - i]) nmod_poly_neg(e.get(), e.get());
+  }
+  return c;
+}
+
+// The characteristic polynomial sum_i c_i X^(n-i) (c_0 = 1) of multiplication by w in B,
+// from the sequence h_k = l(w^k), k < 2n, l the coordinate of s^(n-1): by Cayley-Hamilton
+// sum_i c_i h_(k+n-i) = 0 for k < n, i.e. D(Y) h(Y) has no terms Y^n .. Y^(2n-1) for
+// D = sum_i c_i Y^i. Modulo S, w is nilpotent (w = -s (1 + O(s)), s^n in S B), so D = 1,
+// h_k = 0 for k >= n and h_(n-1) = (-1)^(n-1): the system is triangular with unit
+// diagonal modulo S, its solution unique, and D is lifted one power of S at a time,
+// each time solving that triangular system for the next coefficients (divisions by the
+// unit h_(n-1) only). The sequence costs 2n products in B (3 products of polynomials in
+// s each) where the Krylov matrix and its elimination took about 4 n^3 / 3 products of
+// series.
+std::vector<TSeries> characteristic_coefficients(TranslateAlgebra& algebra) {
+  const std::size_t n = algebra.n(), length = algebra.length();
+  const Arithmetic& ar = algebra.arithmetic();
+  const SPoly h = coordinate_sequence(algebra, 2 * n);
+  const NmodPoly& unit = h[n - 1][0];
+  if (unit.degree() != 0) throw std::logic_error("the sequence of 1/j has no unit at s^(n-1)");
+  const mp_limb_t unit_inverse = n_invmod(nmod_poly_get_coeff_ui(unit.get(), 0), ar.p);
+  for (std::size_t k = n; k < 2 * n; ++k)
+    if (!h[k][0].zero()) throw std::logic_error("the sequence of 1/j does not vanish modulo S");
+  std::vector<TSeries> c(n + 1, zeros(length, ar.p));
+  nmod_poly_set_coeff_ui(c[0][0].get(), 0, 1);
+  NmodPoly t(ar.p);
+  for (std::size_t m = 0; m < length; ++m) {
+    // e_k = [S^m Y^(n+k)] D h with the coefficients of S^m of c_1 .. c_n still zero.
+    std::vector<NmodPoly> e(n, NmodPoly(ar.p));
+    if (m > 0) {
+      const SPoly product = multiply_s(c, h, 2 * n, m + 1, ar);
+      for (std::size_t k = 0; k < n && n + k < product.size(); ++k) e[k] = product[n + k][m];
+    } else {
+      for (std::size_t k = 0; k < n; ++k) e[k] = h[n + k][0];
+    }
+    // sum_(i > k) delta_i h_(n+k-i)(0) = -e_k, from k = n - 1 down.
+    std::vector<NmodPoly> delta(n + 1, NmodPoly(ar.p));
+    for (std::size_t k = n; k-- > 0;) {
+      NmodPoly sum = e[k];
+      for (std::size_t i = k + 2; i <= n; ++i) {
+        if (delta[i].zero() || h[n + k - i][0].zero()) continue;
+        nmod_poly_mul(t.get(), delta[i].get(), h[n + k - i][0].get());
+        reduce(t, ar);
+        nmod_poly_add(sum.get(), sum.get(), t.get());
+      }
+      nmod_poly_scalar_mul_nmod(sum.get(), sum.get(), n_negmod(unit_inverse, ar.p));
+      delta[k + 1] = std::move(sum);
+    }
+    for (std::size_t i = 1; i <= n; ++i) c[i][m] = std::move(delta[i]);
+  }
   return c;
 }
 
@@ -439,17 +840,25 @@ XPoly whole_block(BlockContext& x, const Level& a, const Level& d) {
     const TSeries c = multiply(reduced[e], s_a, length, ar);
     for (std::size_t i = 0; i < qd; ++i) add_scaled(reduced[e - qd + i], c, g_d[i], 0, ar);
   }
-  std::vector<std::vector<TSeries>> matrix(qd, std::vector<TSeries>(qd));
-  std::vector<TSeries> column(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
-  for (std::size_t k = 0; k < qd; ++k) {
-    for (std::size_t i = 0; i < qd; ++i) matrix[i][k] = column[i];
-    if (k + 1 == qd) break;
-    const TSeries overflow = multiply(column[qd - 1], s_a, length, ar);
-    for (std::size_t i = qd - 1; i > 0; --i) column[i] = std::move(column[i - 1]);
-    column[0] = zeros(length, ar.p);
-    for (std::size_t i = 0; i < qd; ++i) add_scaled(column[i], overflow, g_d[i], 0, ar);
+  std::vector<TSeries> c;
+  if (qd >= kSequenceFrom) {
+    const SPoly w(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
+    TranslateAlgebra algebra(w, s_a, g_d, qd, length, ar);
+    c = characteristic_coefficients(algebra);
+  } else {
+    // The matrix of w on 1, s, ..., s^(|d|-1), column k the coordinates of w s^k.
+    std::vector<std::vector<TSeries>> matrix(qd, std::vector<TSeries>(qd));
+    std::vector<TSeries> column(reduced.begin(), reduced.begin() + static_cast<std::ptrdiff_t>(qd));
+    for (std::size_t k = 0; k < qd; ++k) {
+      for (std::size_t i = 0; i < qd; ++i) matrix[i][k] = column[i];
+      if (k + 1 == qd) break;
+      const TSeries overflow = multiply(column[qd - 1], s_a, length, ar);
+      for (std::size_t i = qd - 1; i > 0; --i) column[i] = std::move(column[i - 1]);
+      column[0] = zeros(length, ar.p);
+      for (std::size_t i = 0; i < qd; ++i) add_scaled(column[i], overflow, g_d[i], 0, ar);
+    }
+    c = characteristic_by_elimination(matrix, length, ar);
   }
-  const std::vector<TSeries> c = characteristic_coefficients(matrix, length, ar);
   // c_|d| = S^|a| times a unit: the norm of s is S_a.
   const TSeries& last = c[qd];
   for (std::size_t i = 0; i < qa; ++i)
@@ -720,8 +1129,9 @@ std::optional<std::string> level_problem(int q, const std::vector<std::uint8_t>&
   if (norm > static_cast<long double>(most_level_norm))
     return "|N| = " + std::to_string(q) + "^" + std::to_string(level.size() - 1) + " is above " +
            std::to_string(most_level_norm) +
-           ": the characteristic polynomial of the |N| x |N| matrix costs about 4 |N|^3/3 products of series "
-           "whose T-degrees grow like q |N|^2 (measured: |N| = 25 takes minutes for q = 5)";
+           ": the characteristic polynomial in the algebra of rank |N| costs products there of |N| (|N| + 3) "
+           "series terms whose T-degrees grow like q |N| per power of S (measured: |N| = 27 takes 25 s, "
+           "|N| = 49 more than 6 GB)";
   return std::nullopt;
 }
 
@@ -765,7 +1175,12 @@ namespace {
 ModularPolynomial expansion_route(int q, const std::vector<std::uint8_t>& level, unsigned jobs, const NmodPoly* modulus) {
   if (auto why = level_problem(q, level)) throw ModularLevelError(*why);
   const int p = prime_power_characteristic(static_cast<std::uint64_t>(q));
-  const Arithmetic ar{static_cast<mp_limb_t>(p), modulus};
+  // Every coefficient of Phi_N has T-degree at most the proven height bound H, so without
+  // a modulus the arithmetic runs modulo T^(H+1), a ring homomorphism of F_p[T] that keeps
+  // every coefficient whole and cuts the T-degrees of the series, which grow with the power
+  // of S well past H.
+  const Arithmetic ar{static_cast<mp_limb_t>(p), modulus,
+                      modulus ? 0 : static_cast<slong>(height_bound(q, level) + 1)};
   const std::uint64_t psi = level_psi(q, level), norm = norm_of(q, level);
   const std::size_t width = static_cast<std::size_t>(psi) + 1;
   const std::vector<Level> ds = divisors(level, p);

@@ -11,10 +11,13 @@
 // S = u^(q-1), the parameters s_b = S((z+b)/P) are the Q roots of s^Q = S G(s),
 // G(s) = F_P(s)^(q-1), F_P(s) = sum_i l_i(P) s^((Q - q^i)/(q-1)) (u(P w) = u^Q / f_P(u)).
 // In B = F_p[T]((S))[s] / (s^Q - S G(s)) the element w = 1/j(s) = s / (S j)(s) is a power
-// series in s (S j has the constant term -1), so the matrix of multiplication by w on
-// 1, s, ..., s^(Q-1) has power series entries in S, and its characteristic polynomial
-// chi_w(X) = sum_i c_i X^(Q-i) comes from the Krylov vectors of w (the coordinates of w^k)
-// by an elimination whose pivots are units of F_p[T][[S]] (w = -s (1 + O(s))). Then
+// series in s (S j has the constant term -1), with power series coordinates in S on
+// 1, s, ..., s^(Q-1), and its characteristic polynomial chi_w(X) = sum_i c_i X^(Q-i)
+// comes from the sequence h_k = l(w^k), k < 2Q, l the coordinate of s^(Q-1): by
+// Cayley-Hamilton sum_i c_i h_(k+Q-i) = 0 for k < Q, a system that is triangular with
+// the unit diagonal (-1)^(Q-1) modulo S (w = -s (1 + O(s)) is nilpotent modulo S), solved
+// one power of S at a time. The powers of w come by baby steps and giant steps, products
+// in B by number-theoretic transforms. Then
 //   prod_b (X - j(s_b)) = sum_i (c_i / c_Q) X^i,   c_Q = (-1)^Q N(w) = S * (a unit),
 //   Phi_P(X, j) = (X - j(Pz)) prod_b (X - j(s_b)),
 // and the coefficient of X^m, a polynomial of degree <= psi in j, is read off its terms
@@ -22,9 +25,12 @@
 //
 // Exactness: every series is a power series truncated at a fixed power, and ring
 // operations on truncated power series are exact below the truncation; the divisions are
-// by units (the pivots) and by S times a unit. The matrix is taken through S^(Q+2), so every c_i / c_Q is exact
-// through S^Q, and the coefficient of X^m through S^0: exactly the terms the elimination
-// reads. No bound is assumed; the height bound of Breuer, Pazuki and Ran is checked.
+// by units (h_(Q-1) modulo S, 1 - S y G~(y)) and by S times a unit. B is taken
+// through S^(Q+2), so every c_i / c_Q is exact through S^Q, and the coefficient of X^m
+// through S^0: exactly the terms the elimination reads. In T the arithmetic runs modulo
+// T^(H+1), H the height bound of Breuer, Pazuki and Ran (Theorem 1.1), a ring
+// homomorphism that keeps every coefficient of Phi_N whole; the result is then checked
+// (Phi(j, j(Nz)) = 0 beyond the solving precision among the rest) as before.
 #ifndef VELKOR_MATH_MODULAR_POLYNOMIAL_MODULAR_POLYNOMIAL_H
 #define VELKOR_MATH_MODULAR_POLYNOMIAL_MODULAR_POLYNOMIAL_H
 
@@ -52,8 +58,9 @@ class ModularCheckFailure : public std::runtime_error {
 
 // The largest |N| = q^deg N served. N of degree 1 (|N| = q) comes in closed form, about
 // 3 s for q = 27 and 30 s for q = 64 (one core); for degree 2 and more the characteristic
-// polynomial costs about 4 |P|^3 / 3 products of series of length |P| + 3 whose T-degrees
-// grow like q |P|^2 (|P| = 16, q = 2: 4 s; |P| = 25, q = 5: minutes).
+// polynomial costs about 2 sqrt(2 |P|) products in B and 2 |P|^2 pointwise products of
+// series of length |P| + 3 whose T-degrees grow like q |P|^2 up to the height bound
+// (|P| = 16, q = 2: 2 s; |P| = 25, q = 5 and |P| = 27, q = 3: under 40 s).
 constexpr std::uint64_t most_level_norm = 81;
 
 struct ModularPolynomial {

@@ -129,6 +129,49 @@ TEST(ModularPolynomial, ChecksHoldForPrimesOfDegreeOneToThree) {
   }
 }
 
+// a modulo a monic r over F_p, by long division on dense coefficients.
+SparseTPoly remainder(const SparseTPoly& a, const SparseTPoly& r, int p) {
+  if (a.empty()) return a;
+  std::vector<int> c(a.back().exponent + 1, 0), m(r.back().exponent + 1, 0);
+  for (const auto& t : a) c[t.exponent] = t.coefficient;
+  for (const auto& t : r) m[t.exponent] = t.coefficient;
+  const std::size_t d = m.size() - 1;
+  for (std::size_t e = c.size(); e-- > d;) {
+    const int f = c[e];
+    if (f == 0) continue;
+    for (std::size_t i = 0; i <= d; ++i) c[e - d + i] = ((c[e - d + i] - f * m[i]) % p + p) % p;
+  }
+  SparseTPoly result;
+  for (std::size_t e = 0; e < c.size() && e < d; ++e)
+    if (c[e] != 0) result.push_back({static_cast<std::uint32_t>(e), static_cast<std::uint8_t>(c[e])});
+  return result;
+}
+
+// |N| = 16 and more: the characteristic polynomial from the sequence of one coordinate of
+// the powers of 1/j, lifted in S, and the series modulo T^(H+1). q = 2, N = T^4 + T + 1:
+// every check, the height and a coefficient as the Krylov elimination (the previous
+// build) gave them, the count of non-zero coefficients, and a piece modulo a power of
+// T^2 + T + 1 (arithmetic modulo that, not a power of T) equal to the whole reduced.
+TEST(ModularPolynomial, ChecksHoldForAPrimeOfNormSixteen) {
+  const std::vector<std::uint8_t> level = {1, 1, 0, 0, 1};
+  const ModularPolynomial phi = vgen::modular_polynomial(2, level);
+  const auto checks = vgen::check_modular_polynomial(phi, 11, 17);
+  ASSERT_EQ(checks.size(), 5u);
+  EXPECT_EQ(checks[3].name, "Kronecker");
+  EXPECT_EQ(phi.psi, 17u);
+  EXPECT_EQ(phi.height(), 144u);
+  EXPECT_EQ(phi.a[1][1], t_poly({65, 66, 67, 68, 69, 70, 129, 130, 131, 132, 133, 134}));
+  std::size_t nonzero = 0;
+  for (const auto& row : phi.a)
+    for (const SparseTPoly& c : row) nonzero += c.empty() ? 0 : 1;
+  EXPECT_EQ(nonzero, 266u);
+  const SparseTPoly r = power({{0, 1}, {1, 1}, {2, 1}}, 6, 2);
+  const ModularPolynomial piece = vgen::modular_polynomial_piece(2, level, r);
+  for (std::size_t m = 0; m < phi.a.size(); ++m)
+    for (std::size_t n = 0; n < phi.a.size(); ++n)
+      ASSERT_EQ(piece.a[m][n], remainder(phi.a[m][n], r, 2)) << m << " " << n;
+}
+
 // Composite levels through the blocks (a, d): symmetric, monic of degree psi, under the
 // height bound, and Phi_N(j(z), j(Nz)) = 0 with j(Nz) composed afresh, which for a monic
 // polynomial of degree psi in X (the degree of j(Nz) over F_p(T)(j)) leaves no other.
