@@ -1,7 +1,9 @@
 #include "format/series_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "format/series_rows_output.h"
 
@@ -17,18 +19,20 @@ void append_number(std::string& text, Integer value) {
 
 // The coefficient in the viewer's text form, appended: a constant term shows its
 // coefficient (1 too); then per term " + " (not before the first), the coefficient and a
-// blank unless it is 1, and the power of T. Written through a pointer into room made
-// for the longest possible text, then cut to what was written.
+// blank unless it is 1, and the power of T. Written through a pointer into a buffer of
+// the thread's with room for the longest possible text, then appended.
 void append_coefficient_text(std::string& text, const TPolynomial& c) {
   if (c.exponents.empty()) {
     text += '0';
     return;
   }
   constexpr std::size_t kLongestTerm = 3 + 3 + 1 + 2 + 10;  // " + ", "255", " ", "T^", 2^32-1
-  const std::size_t before = text.size();
-  text.resize(before + kLongestTerm * c.exponents.size());
-  char* out = &text[before];
-  char* const end = out + kLongestTerm * c.exponents.size();
+  thread_local std::vector<char> buffer;  // grown once, not filled per coefficient
+  const std::size_t room = kLongestTerm * c.exponents.size();
+  if (buffer.size() < room) buffer.resize(room);
+  char* const begin = buffer.data();
+  char* out = begin;
+  char* const end = begin + room;
   std::size_t i = 0;
   if (c.exponents[0] == 0) {
     out = std::to_chars(out, end, unsigned{c.coefficients[0]}).ptr;
@@ -49,7 +53,7 @@ void append_coefficient_text(std::string& text, const TPolynomial& c) {
       out = std::to_chars(out, end, c.exponents[i]).ptr;
     }
   }
-  text.resize(static_cast<std::size_t>(out - text.data()));
+  text.append(begin, out);
 }
 
 const char* variable_of(const SeriesInfo& info) {

@@ -16,6 +16,11 @@ namespace vgen {
 // incomplete. Throws std::overflow_error if a T-exponent leaves 32 bits.
 std::vector<SparsePolynomial> moore_determinants(int q, int p, int d, std::uint64_t floor = 0);
 
+// The same expansion with every coefficient in T a sparse list of terms, for any q: what
+// moore_determinants does for q >= 3. For q = 2 it keeps the coefficients as bits instead
+// (a quarter of the T-powers of U are non-zero there), summing shifted copies by words.
+std::vector<SparsePolynomial> moore_determinants_by_terms(int q, int p, int d, std::uint64_t floor = 0);
+
 }  // namespace vgen
 
 #endif

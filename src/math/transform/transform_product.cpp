@@ -29,8 +29,9 @@ constexpr std::size_t kLanes = TransformTables::kLanes;  // transforms run side 
 // side on one core (bench/q2-high-precision, forms_transform_benchmark): q = 2 at S^32768
 // (2.7 GB of grid) took 25.3 s in 2.4 GB in 4 groups against 30.3 s in 5.0 GB as one;
 // h~ for q = 3 at S^59049 (2.4 GB) was within the machine's noise either way (medians of
-// 5: 35 s in 4 groups, 28 s as one; of 2: 21 s and 24 s), so it stays one group; q = 2
-// at S^65536 (10.7 GB) runs in 16 groups in about 7 GB.
+// 5: 35 s in 4 groups, 28 s as one; of 2: 21 s and 24 s), so it stays one group. With
+// product_points, q = 2 takes 2^(k-1) points at S^(2^k) (not 5 2^(k-3)): S^32768 has 2.1 GB
+// of grid, one group, and S^65536 8.6 GB, 16 groups, in about 7 GB.
 constexpr std::uint64_t kOneGroupBytes = std::uint64_t{5} << 29;  // 2.5 GB
 constexpr std::uint64_t kGroupBytes = std::uint64_t{1} << 30;
 
@@ -97,6 +98,16 @@ std::uint32_t group_twist(const TransformTables& tables, std::size_t points, std
   return wp::multiply(block[1 % size], wp::inverse(static_cast<std::uint32_t>(size)));
 }
 
+// y[j] += z[j] for the j with v[j] = 1 (values of F_2): a row's run folded onto a group's
+// coset, in vector code.
+VELKOR_VECTOR_CLONES
+void fold_binary_run(const std::uint8_t* v, const std::uint32_t* z, std::uint32_t* y, std::size_t run) {
+  for (std::size_t j = 0; j < run; ++j) {
+    const std::uint32_t s = y[j] + (z[j] & (0u - static_cast<std::uint32_t>(v[j])));  // below 2P < 2^32
+    y[j] = s >= wp::kPrime ? s - wp::kPrime : s;
+  }
+}
+
 // Rows 0..rows-1 of f, times `factor`, evaluated at the points of one group into `grid`;
 // with `map`, the value stored for point t is that at the group's point map[t]. Rows go
 // through the transform kLanes at a time, interleaved. With several groups, each row is
@@ -136,8 +147,11 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
           const std::size_t width = f.width(first + i);
           std::size_t at = static_cast<std::size_t>(f.offset(first + i) % points);
           if (!fold) {
-            for (std::size_t k = 0; k < width; ++k, at = at + 1 == points ? 0 : at + 1)
+            const std::size_t placed = std::min(width, points);
+            for (std::size_t k = 0; k < placed; ++k, at = at + 1 == points ? 0 : at + 1)
               buffer[at * kLanes + i] = lift.of[values[k]];
+            for (std::size_t k = placed; k < width; ++k, at = at + 1 == points ? 0 : at + 1)  // wrapped
+              buffer[at * kLanes + i] = wp::add(buffer[at * kLanes + i], lift.of[values[k]]);
             continue;
           }
           // Folded in a row of its own (contiguous, in runs that wrap neither the
@@ -150,7 +164,7 @@ void evaluate_rows(const GradedSeries& f, const TransformTables& tables, std::si
             const std::uint32_t* z = twist_powers.data() + at;
             std::uint32_t* y = folded.data() + to;
             if (binary) {
-              for (std::size_t j = 0; j < run; ++j) y[j] = wp::add(y[j], z[j] & (0u - v[j]));
+              fold_binary_run(v, z, y, run);
             } else {
               for (std::size_t j = 0; j < run; ++j) y[j] = wp::add(y[j], wp::multiply(lift.of[v[j]], z[j]));
             }
@@ -337,6 +351,11 @@ std::size_t evaluation_points(int q, std::uint64_t last, GradedBasis basis) {
   return TransformTables::length_above(GradedSeries::width_bound(q, basis, last) - 1);
 }
 
+std::size_t product_points(int q, std::uint64_t last, GradedBasis basis) {
+  const std::uint64_t widest = GradedSeries::width_bound(q, basis, last);
+  return widest < 3 ? evaluation_points(q, last, basis) : TransformTables::length_above(widest - 2);
+}
+
 std::uint64_t product_bound(const GradedSeries& a, const GradedSeries& b, int twist,
                             std::uint64_t last) {
   // The coefficient of w^k S^n gathers a_(n1,k1) b_(n2,k-k1) with n1 + Q n2 = n: for each
@@ -363,20 +382,80 @@ struct BatchSink {
   std::function<void(std::size_t first_row, std::size_t count, const std::uint32_t* values)> take;
 };
 
+// The exact integer coefficient of the lifts' product a Frob^twist(b) at power
+// product.offset(n) + length of row n: the lowest power of a row one value wider than
+// `length` points, which they wrap onto its top one. Each pair of rows i + Q m = n meets
+// there in at most a few pairs of values (it is the highest power of the row), found from
+// the powers' ranges.
+std::int64_t wrapped_value(const GradedSeries& a, const GradedSeries& b, std::uint64_t factor,
+                           const GradedSeries& product, std::uint64_t n, std::size_t length) {
+  const int p = a.p();
+  const auto lift = [p](std::uint8_t v) {
+    return static_cast<std::int64_t>(p == 2 || v <= (p - 1) / 2 ? v : v - p);
+  };
+  const std::int64_t target = static_cast<std::int64_t>(product.offset(n) + length);
+  const std::int64_t q_factor = static_cast<std::int64_t>(factor);
+  std::int64_t sum = 0;
+  for (std::uint64_t m = 0; m <= b.last() && m * factor <= n; ++m) {
+    const std::uint64_t i = n - m * factor;
+    if (i > a.last()) continue;
+    const std::int64_t wa = static_cast<std::int64_t>(a.width(i)), wb = static_cast<std::int64_t>(b.width(m));
+    const std::int64_t high = target - static_cast<std::int64_t>(a.offset(i));  // Q (offset_b + k2) + k1
+    const std::int64_t ob = static_cast<std::int64_t>(b.offset(m));
+    if (wa == 0 || wb == 0 || high < 0) continue;
+    // k1 = high - Q (ob + k2) in [0, wa): ob + k2 in [ceil((high - wa + 1) / Q), floor(high / Q)].
+    const std::int64_t low_power = high - wa + 1 <= 0 ? 0 : (high - wa + q_factor) / q_factor;
+    const std::int64_t first = std::max<std::int64_t>(0, low_power - ob);
+    const std::int64_t end = std::min<std::int64_t>(wb, high / q_factor - ob + 1);
+    const std::uint8_t* row_a = a.row(i);
+    const std::uint8_t* row_b = b.row(m);
+    for (std::int64_t k2 = first; k2 < end; ++k2)
+      sum += lift(row_a[high - q_factor * (ob + k2)]) * lift(row_b[k2]);
+  }
+  return sum;
+}
+
+// The factors of a product, for the value its points wrap.
+struct Factors {
+  const GradedSeries& a;
+  const GradedSeries& b;
+  std::uint64_t factor;
+};
+
+// Row n of the product from its values at `length` points (lane `lane` of the interleaved
+// `values`), checked and reduced to F_p into product.row(n); `row` holds length + 1
+// values. A row one value wider than the points (the widest rows of q = 2 at S^(2^k), which
+// thus take 2^(k-1) points, not 5 2^(k-3)) has its wrapped value computed exactly and
+// taken off value 0. False if a value breaks the bound.
+bool finish_row(const std::uint32_t* values, std::size_t lane, std::size_t length, std::uint64_t n,
+                GradedSeries& product, const Residue& residue, const Factors& factors, std::uint32_t* row) {
+  gather_row(values, lane, length, product.offset(n), row);
+  const std::size_t width = product.width(n);
+  if (width <= length) return reduce_row(row, width, length, residue, product.row(n));
+  if (width != length + 1) throw std::logic_error("transform product: a row wider than its points");
+  const std::int64_t wrapped = wrapped_value(factors.a, factors.b, factors.factor, product, n, length);
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(wrapped < 0 ? -wrapped : wrapped);
+  if (magnitude > (residue.modulus == 2 ? residue.limit : residue.shift)) return false;  // beyond the bound
+  const std::uint32_t value = static_cast<std::uint32_t>(wrapped < 0 ? wp::kPrime - magnitude : magnitude) % wp::kPrime;
+  row[length] = value;
+  row[0] = wp::subtract(row[0], value);
+  return reduce_row(row, width, width, residue, product.row(n));
+}
+
 // product_piece; with `whole` (one group only) the product itself: each batch of rows
 // is reduced to F_p into *whole as soon as its inverse transform is done, which saves
 // writing the grid back and reading it again; with `sink`, each batch handed to it and
 // the grid released.
 ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twist, std::uint64_t last,
-                           std::size_t groups, std::size_t group, unsigned jobs, GradedSeries* whole,
-                           const BatchSink* sink = nullptr) {
+                           std::size_t points_wanted, std::size_t groups, std::size_t group, unsigned jobs,
+                           GradedSeries* whole, const BatchSink* sink = nullptr) {
   check_operands(a, b, twist, last);
   ProductPiece piece;
   piece.q = a.q();
   piece.p = a.p();
   piece.last = last;
   piece.basis = a.basis();
-  piece.points = evaluation_points(a.q(), last, a.basis());
+  piece.points = points_wanted;
   if (groups == 0 || (groups & (groups - 1)) != 0 || groups > two_part(piece.points) || group >= groups)
     throw std::invalid_argument("groups must be a power of two up to the number of points");
   piece.groups = groups;
@@ -390,7 +469,15 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   // the product's rows): U is a polynomial of low S-degree against the precision for q >= 4.
   const std::uint64_t degree_a = last_nonzero_row(a, last), degree_b = last_nonzero_row(b, short_last);
   const std::uint64_t residue_degree = std::min(short_last, degree_a / factor);  // of each a_r below
-  const std::size_t transform = TransformTables::length_above(residue_degree + degree_b);
+  // A transform of length M = residue_degree + degree_b (when that is a length) wraps only the
+  // top coefficient of the widest a_r b onto its constant one, the product of the two leading
+  // values at the point, which is taken off again: S^65536 for q = 2 then transforms at
+  // length 65536, not 81920.
+  // (Each factor's degree below M, so that both leading values are inside the transform;
+  // and M beyond the rows the product keeps, or its coefficient M would be wanted.)
+  const std::uint64_t product_degree = residue_degree + degree_b;
+  const bool may_wrap = residue_degree > 0 && degree_b > 0 && product_degree > short_last;
+  const std::size_t transform = TransformTables::length_above(product_degree - (may_wrap ? 1 : 0));
   const std::shared_ptr<const TransformTables> shared_tables = TransformTables::shared(std::max(points, transform));
   const TransformTables& tables = *shared_tables;
   const bool squaring = &a == &b && factor == 1;
@@ -417,6 +504,8 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
       wp::inverse(wp::multiply(static_cast<std::uint32_t>(transform), static_cast<std::uint32_t>(points)));
   const std::uint32_t b_scale = wp::to_montgomery(inverse_sizes);
   const std::uint32_t scale = wp::to_montgomery(b_scale);
+  const std::uint32_t inverse_points = wp::inverse(static_cast<std::uint32_t>(points));
+  const std::uint32_t transform_mod = static_cast<std::uint32_t>(transform % wp::kPrime);
   const Grid grid{piece.values.get(), rows};
   evaluate_rows(a, tables, points, groups, group, grid, jobs);
   std::vector<std::size_t> image_of(size);
@@ -449,11 +538,16 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
       const std::size_t b_rows = static_cast<std::size_t>(degree_b + 1);
       std::copy(source, source + b_rows * kLanes, other);
       std::fill(other + b_rows * kLanes, other + transform * kLanes, 0u);
+      std::uint32_t lead_b[kLanes];
+      copy_lanes(other + degree_b * kLanes, lead_b, kLanes);
       tables.forward_lanes(other, transform);
       if (squaring) {
         for (std::size_t j = 0; j < transform * kLanes; ++j) part[j] = wp::multiply_montgomery(other[j], scale);
         multiply_montgomery(part, part, other, transform * kLanes);
         tables.inverse_lanes(part, transform);
+        if (2 * degree_b == transform)  // a_top^2 S^M wrapped onto S^0, at M/(M L) = 1/L
+          for (std::size_t l = 0; l < kLanes; ++l)
+            part[l] = wp::subtract(part[l], wp::multiply(wp::multiply(lead_b[l], lead_b[l]), inverse_points));
         const std::size_t known = std::min(rows, transform);  // the rest of the square is zero
         std::copy(part, part + known * kLanes, series);
         std::fill(series + known * kLanes, series + rows * kLanes, 0u);
@@ -465,9 +559,15 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
         for (std::size_t m = 0; m < used; ++m)
           copy_lanes(series + (r + factor * m) * kLanes, part + m * kLanes, kLanes);
         std::fill(part + used * kLanes, part + transform * kLanes, 0u);
+        const bool wraps = used > 0 && used - 1 + degree_b == transform;
+        std::uint32_t lead_a[kLanes];
+        if (wraps) copy_lanes(part + (used - 1) * kLanes, lead_a, kLanes);
         tables.forward_lanes(part, transform);
         multiply_montgomery(part, part, other, transform * kLanes);
         tables.inverse_lanes(part, transform);
+        if (wraps)  // the leading values' product, in the scale of the others: M / R
+          for (std::size_t l = 0; l < kLanes; ++l)
+            part[l] = wp::subtract(part[l], wp::multiply(wp::multiply_montgomery(lead_a[l], lead_b[l]), transform_mod));
         const std::size_t known = std::min(top + 1, transform);  // beyond, a_r b is zero
         for (std::size_t m = 0; m < known; ++m)
           copy_lanes(part + m * kLanes, series + (r + factor * m) * kLanes, kLanes);
@@ -485,7 +585,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
   const std::size_t first_batch = sink ? std::min(sink->first_batch, batches) : 0;
   parallel_for(batches - first_batch, jobs, 1, [&](std::size_t begin, std::size_t end, unsigned thread) {
     std::vector<std::uint32_t>& buffer = row_scratch[thread];
-    buffer.resize(size * kLanes + (whole ? points : 0));
+    buffer.resize(size * kLanes + (whole ? points + 1 : 0));
     std::uint32_t* row = buffer.data() + size * kLanes;
     for (std::size_t batch = first_batch + begin; batch < first_batch + end; ++batch) {
       const std::size_t first = batch * kLanes, count = std::min(kLanes, rows - first);
@@ -500,8 +600,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
       }
       if (whole) {
         for (std::size_t i = 0; i < count; ++i) {
-          gather_row(buffer.data(), i, points, whole->offset(first + i), row);
-          if (!reduce_row(row, whole->width(first + i), points, residue, whole->row(first + i)))
+          if (!finish_row(buffer.data(), i, points, first + i, *whole, residue, {a, b, factor}, row))
             throw std::logic_error("transform product: value outside its bound at S^" + std::to_string(first + i));
         }
         continue;
@@ -521,7 +620,7 @@ ProductPiece compute_piece(const GradedSeries& a, const GradedSeries& b, int twi
 ProductPiece product_piece(const GradedSeries& a, const GradedSeries& b, int twist,
                            std::uint64_t last, std::size_t groups, std::size_t group,
                            unsigned jobs) {
-  return compute_piece(a, b, twist, last, groups, group, jobs, nullptr);
+  return compute_piece(a, b, twist, last, evaluation_points(a.q(), last, a.basis()), groups, group, jobs, nullptr);
 }
 
 GradedSeries combine_pieces(std::vector<ProductPiece>& pieces, unsigned jobs) {
@@ -692,16 +791,21 @@ ProductPiece read_piece(std::istream& in) {
 GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSeries& b, int twist,
                                           std::uint64_t last, std::size_t groups, unsigned jobs) {
   check_operands(a, b, twist, last);
-  const std::size_t points = evaluation_points(a.q(), last, a.basis());
+  const std::size_t points = product_points(a.q(), last, a.basis());
   if (groups == 0 || (groups & (groups - 1)) != 0 || groups > two_part(points))
     throw std::invalid_argument("groups must be a power of two up to the number of points");
-  GradedSeries product = GradedSeries::unset(a.q(), a.p(), last, a.basis());  // every value written
-  if (groups == 1) {
-    compute_piece(a, b, twist, last, 1, 0, jobs, &product);
-    return product;
-  }
   const std::size_t size = points / groups;
   const std::size_t rows = static_cast<std::size_t>(last + 1);
+  // Larger grids kept from earlier products would stay mapped beside these smaller ones
+  // (and beside the product and the held rows: for U^-1 at S^65536, the 3.2 GB of the
+  // one-group product at S^32768 before it).
+  if (groups > 1) release_kept_grids_above(grid_values(rows, size));
+  GradedSeries product = GradedSeries::unset(a.q(), a.p(), last, a.basis());  // every value written
+  const Factors factors{a, b, twist_factor(a.q(), twist, last)};
+  if (groups == 1) {
+    compute_piece(a, b, twist, last, points, 1, 0, jobs, &product);
+    return product;
+  }
   const std::size_t batches = (rows + kLanes - 1) / kLanes;
 
   // The groups 0 .. m-1 (m a power of two) are the points of the subgroup of order
@@ -720,7 +824,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
     std::size_t widest = 0;
     for (std::size_t n = batch * kLanes; n < std::min(rows, (batch + 1) * kLanes); ++n)
       widest = std::max(widest, product.width(n));
-    while (m * size < widest) m *= 2;
+    while (m < groups && m * size < widest) m *= 2;  // the widest rows wrap one value
     if (runs.empty() || runs.back().groups != m) runs.push_back(Run{m, batch, batch, {}});
     runs.back().end = batch + 1;
   }
@@ -730,8 +834,6 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
     for (std::size_t batch = run.first; batch < run.end; ++batch) run_of[batch] = &run;
   const std::size_t block = size * kLanes;  // one group's values of one batch
 
-  // Larger grids kept from earlier products would stay mapped beside these smaller ones.
-  release_kept_grids_above(grid_values(rows, size));
   std::size_t group = 0;
   BatchSink sink;
   sink.take = [&](std::size_t first_row, std::size_t, const std::uint32_t* values) {
@@ -744,7 +846,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
   std::size_t next_run = 0;
   for (; group < groups && next_run < runs.size(); ++group) {  // groups past the widest row's are not needed
     sink.first_batch = runs[next_run].first;
-    const ProductPiece piece = compute_piece(a, b, twist, last, groups, group, jobs, nullptr, &sink);
+    const ProductPiece piece = compute_piece(a, b, twist, last, points, groups, group, jobs, nullptr, &sink);
     for (; next_run < runs.size() && runs[next_run].groups == group + 1; ++next_run) {
       Run& run = runs[next_run];
       const std::size_t m = run.groups, length = m * size;
@@ -754,7 +856,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
       std::vector<std::vector<std::uint32_t>> scratch(threads_for(run.end - run.first, jobs, 4));
       parallel_for(run.end - run.first, jobs, 4, [&](std::size_t begin, std::size_t end, unsigned thread) {
         std::vector<std::uint32_t>& buffer = scratch[thread];
-        buffer.resize(length * kLanes + length);
+        buffer.resize(length * kLanes + length + 1);
         std::uint32_t* values = buffer.data();
         std::uint32_t* row = values + length * kLanes;
         for (std::size_t batch = run.first + begin; batch < run.first + end; ++batch) {
@@ -769,8 +871,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
           const std::size_t first_row = batch * kLanes, count = std::min(kLanes, rows - first_row);
           for (std::size_t i = 0; i < count; ++i) {
             const std::size_t n = first_row + i;
-            gather_row(values, i, length, product.offset(n), row);
-            if (!reduce_row(row, product.width(n), length, residue, product.row(n)))
+            if (!finish_row(values, i, length, n, product, residue, factors, row))
               throw std::logic_error("transform product: value outside its bound at S^" + std::to_string(n));
           }
         }
@@ -784,7 +885,7 @@ GradedSeries multiply_transform_in_groups(const GradedSeries& a, const GradedSer
 GradedSeries multiply_transform(const GradedSeries& a, const GradedSeries& b, int twist,
                                 std::uint64_t last, unsigned jobs) {
   check_operands(a, b, twist, last);
-  const std::size_t points = evaluation_points(a.q(), last, a.basis());
+  const std::size_t points = product_points(a.q(), last, a.basis());
   const auto grid_bytes = [&](std::size_t groups) { return (last + 1) * (points / groups) * 4; };
   std::size_t groups = 1;
   if (grid_bytes(1) > kOneGroupBytes)

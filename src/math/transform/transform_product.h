@@ -73,6 +73,10 @@ struct ProductPiece {
 // length not below the widths of its rows (about last/(q-1), or last/(q(q-1)) in the
 // bracket basis). std::overflow_error if beyond the prime's 2^27.
 std::size_t evaluation_points(int q, std::uint64_t last, GradedBasis basis = GradedBasis::T);
+// The points of a product on one machine (multiply_transform, multiply_transform_in_groups):
+// the least transform length at most one below the widest row's width; that row's value
+// wrapped onto another by the points is computed apart, from the factors' rows.
+std::size_t product_points(int q, std::uint64_t last, GradedBasis basis = GradedBasis::T);
 
 // The bound on |coefficient| of the integer product of the lifts of a and
 // Frob^twist(b) modulo S^(last+1); std::overflow_error unless 2 bound < P.

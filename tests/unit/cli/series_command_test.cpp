@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "cli/series_command.h"
 #include "cli/series_output.h"
@@ -38,6 +40,39 @@ TEST(SeriesText, CoefficientsReadAsTheViewerWritesThem) {
       {{0, {}}, "0"},
   };
   for (const auto& c : cases) EXPECT_EQ(vgen::coefficient_text(vtest::make_series({c.term})[0].coefficient), c.text);
+}
+
+// Long coefficients, whose powers of T the writer carries from term to term: the text as
+// written term by term with std::to_string, across powers of ten, carries through several
+// digits, steps of any size and the largest power.
+TEST(SeriesText, LongCoefficientsReadAsWrittenTermByTerm) {
+  const struct { std::uint32_t first; std::vector<std::uint32_t> steps; } cases[] = {
+      {0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},   // 0 .. 12: T, T^2 .. T^9, T^10
+      {95, {1, 2, 3, 4}},                          // past 100
+      {9990, {9, 1, 1}},                           // 9999, then 10000: a digit more
+      {1999, {2, 998, 1, 1000, 12345}},            // a carry through three digits; large steps
+      {4294967290u, {1, 4}},                       // up to 2^32 - 1
+      {1, {7, 93, 900, 999, 1}},                   // after T, the first power with digits
+  };
+  for (const auto& c : cases) {
+    vgen::TPolynomial poly;
+    std::uint32_t e = c.first;
+    std::string expected;
+    for (std::size_t i = 0; i <= c.steps.size(); ++i) {
+      const std::uint8_t coefficient = static_cast<std::uint8_t>(1 + i % 3);
+      poly.exponents.push_back(e);
+      poly.coefficients.push_back(coefficient);
+      if (i > 0) expected += " + ";
+      if (e == 0) {
+        expected += std::to_string(coefficient);
+      } else {
+        if (coefficient > 1) expected += std::to_string(coefficient) + " ";
+        expected += e == 1 ? std::string("T") : "T^" + std::to_string(e);
+      }
+      if (i < c.steps.size()) e += c.steps[i];
+    }
+    EXPECT_EQ(vgen::coefficient_text(poly), expected) << "from T^" << c.first;
+  }
 }
 
 SeriesInfo info_of(FormKind kind, int q, std::uint64_t last) {

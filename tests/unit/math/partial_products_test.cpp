@@ -1,6 +1,8 @@
 // The partial products P_d and factors U_d against independent computations and
 // the identities they satisfy.
 #include "math/products/partial_products.h"
+#include "math/products/moore_determinant.h"
+#include "series/product_degrees.h"
 
 #include <gtest/gtest.h>
 
@@ -236,3 +238,27 @@ TEST(PartialProductErrors, RefusesDegreesBeyond32Bits) {
 }
 
 }  // namespace
+
+// For q = 2 the determinants are summed as bits: the same polynomials as the expansion by
+// terms, whole and with the low x-powers dropped (floors around where U is cut off).
+TEST(MooreDeterminants, BitsForQTwoAgreeWithTheExpansionByTerms) {
+  for (int d = 0; d <= 6; ++d) {
+    const std::uint64_t top = vgen::moore_degree(2, d);
+    for (std::uint64_t floor : {std::uint64_t{0}, top / 2, top - top / 8, top}) {
+      SCOPED_TRACE("d " + std::to_string(d) + " floor " + std::to_string(floor));
+      const auto bits = vgen::moore_determinants(2, 2, d, floor);
+      const auto terms = vgen::moore_determinants_by_terms(2, 2, d, floor);
+      ASSERT_EQ(bits.size(), terms.size());
+      for (std::size_t r = 0; r < bits.size(); ++r) {
+        ASSERT_EQ(bits[r].size(), terms[r].size()) << "Delta_" << r;
+        for (std::size_t i = 0; i < bits[r].size(); ++i) {
+          ASSERT_EQ(bits[r][i].exponent, terms[r][i].exponent) << "Delta_" << r;
+          ASSERT_EQ(bits[r][i].coefficient, terms[r][i].coefficient) << "Delta_" << r << " x^" << bits[r][i].exponent;
+          // No room beyond the terms: U's coefficients at S^65536 fill 4.8 GB, and room
+          // grown by doubling maps up to twice that (U^-1 ran out under ulimit -v 10 GB).
+          ASSERT_EQ(bits[r][i].coefficient.capacity(), bits[r][i].coefficient.size());
+        }
+      }
+    }
+  }
+}

@@ -214,6 +214,7 @@ std::vector<FormCase> form_cases() {
       for (std::uint64_t last : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t(q * q - 1), std::uint64_t{130},
                                  std::uint64_t(q == 2 ? 300 : 700)})
         cases.push_back({form, q, last});
+      if (q == 2) cases.push_back({form, q, 512});  // the widest row wraps at the products' 256 points
     }
   }
   return cases;
@@ -308,6 +309,97 @@ TEST(TransformProduct, TwistedProductsAgreeWithTheSparseProduct) {
         expect_same_terms(vgen::multiply_truncated(vgen::to_sparse(a), vgen::to_sparse(a), p, last),
                           vgen::to_sparse(vgen::multiply_transform(a, a, 0, last, 2)));
       }
+    }
+  }
+}
+
+// Where the product's S-degree at each point is itself a transform length, the transforms
+// in S are that long and the top coefficient wraps onto the constant one: taken off again,
+// the product is the sparse one. The factors' last rows are filled, so that the wrap
+// happens at every point, and the constant terms too, so that S^0 is seen.
+TEST(TransformProduct, ProductsWhoseDegreeIsATransformLengthAgreeWithTheSparseProduct) {
+  struct Case {
+    int q, twist;
+    std::uint64_t last;
+    bool square;
+    vgen::GradedBasis basis;
+    std::uint64_t rows = 0;  // the factors' last non-zero row, if not `last`
+  };
+  const Case cases[] = {
+      {2, 1, 256, false, vgen::GradedBasis::Bracket},  // a_r and b of S-degree 128 each: 256
+      {2, 1, 512, false, vgen::GradedBasis::T},
+      {2, 0, 128, true, vgen::GradedBasis::Bracket},  // a square of degree 256
+      {2, 0, 96, true, vgen::GradedBasis::T},         // 192 = 3 2^6
+      {3, 1, 480, false, vgen::GradedBasis::Bracket}, // 160 + 160 = 320 = 5 2^6
+      {3, 0, 80, false, vgen::GradedBasis::T},        // 80 + 80 = 160
+      {2, 2, 256, false, vgen::GradedBasis::Bracket}, // 64 + 64 = 128
+      // The product's coefficient of S^256 is kept: no wrap.
+      {2, 0, 300, false, vgen::GradedBasis::Bracket, 128},
+      {2, 0, 300, true, vgen::GradedBasis::T, 128},
+  };
+  std::mt19937 rng(29);
+  for (const Case& c : cases) {
+    const int p = characteristic(c.q);
+    GradedSeries a = random_graded(rng, c.q, p, c.last, c.basis), b = random_graded(rng, c.q, p, c.last, c.basis);
+    std::uint64_t factor = 1;
+    for (int i = 0; i < c.twist; ++i) factor *= static_cast<std::uint64_t>(c.q);
+    const std::uint64_t rows = c.rows == 0 ? c.last : c.rows;
+    for (GradedSeries* f : {&a, &b}) {
+      for (std::uint64_t n = rows + 1; n <= c.last; ++n) std::fill_n(f->row(n), f->width(n), std::uint8_t{0});
+      for (std::uint64_t n : {std::uint64_t{0}, rows, std::min(rows, c.last / factor)})
+        for (std::size_t k = 0; k < f->width(n); ++k) f->row(n)[k] = static_cast<std::uint8_t>(1 + rng() % (p - 1));
+    }
+    const GradedSeries& second = c.square ? a : b;
+    const SparsePolynomial expected = vgen::multiply_truncated(
+        vgen::to_sparse(a), vgen::frobenius(vgen::to_sparse(second), c.q, c.twist, c.last), p, c.last);
+    SCOPED_TRACE("q " + std::to_string(c.q) + " twist " + std::to_string(c.twist) + " S^" + std::to_string(c.last) +
+                 (c.square ? " square" : ""));
+    for (std::size_t groups : {std::size_t{1}, std::size_t{4}})
+      expect_same_terms(expected,
+                        vgen::to_sparse(vgen::multiply_transform_in_groups(a, second, c.twist, c.last, groups, 2)));
+  }
+}
+
+// Where the widest row is one value wider than a transform length, the products take that
+// many points and compute the one value the points wrap apart: the same terms as the
+// sparse product, in one group and in several, twisted and squared, with that row and the
+// factors' rows which meet in it filled.
+TEST(TransformProduct, ProductsWhoseWidestRowWrapsAgreeWithTheSparseProduct) {
+  struct Case {
+    int q, twist;
+    std::uint64_t last;
+    bool square;
+    vgen::GradedBasis basis;
+  };
+  const Case cases[] = {
+      {2, 1, 512, false, vgen::GradedBasis::Bracket},  // width 257 at 256 points, as for h~ at S^65536
+      {2, 0, 512, true, vgen::GradedBasis::Bracket},
+      {2, 2, 256, false, vgen::GradedBasis::Bracket},
+      {2, 1, 256, false, vgen::GradedBasis::T},        // width 257
+      {2, 0, 128, true, vgen::GradedBasis::T},
+      {3, 1, 256, false, vgen::GradedBasis::T},        // width 129 at 128 points
+      {3, 0, 384, false, vgen::GradedBasis::Bracket},  // width 65 at 64 points
+      {5, 1, 256, false, vgen::GradedBasis::T},        // width 65
+  };
+  std::mt19937 rng(31);
+  for (const Case& c : cases) {
+    const int p = characteristic(c.q);
+    ASSERT_LT(vgen::product_points(c.q, c.last, c.basis), vgen::evaluation_points(c.q, c.last, c.basis));
+    GradedSeries a = random_graded(rng, c.q, p, c.last, c.basis), b = random_graded(rng, c.q, p, c.last, c.basis);
+    std::uint64_t factor = 1;
+    for (int i = 0; i < c.twist; ++i) factor *= static_cast<std::uint64_t>(c.q);
+    for (GradedSeries* f : {&a, &b})
+      for (std::uint64_t n : {std::uint64_t{0}, c.last / factor, c.last - factor, c.last})
+        for (std::size_t k = 0; k < f->width(n); ++k) f->row(n)[k] = static_cast<std::uint8_t>(1 + rng() % (p - 1));
+    const GradedSeries& second = c.square ? a : b;
+    const SparsePolynomial expected = vgen::multiply_truncated(
+        vgen::to_sparse(a), vgen::frobenius(vgen::to_sparse(second), c.q, c.twist, c.last), p, c.last);
+    const std::size_t points = vgen::product_points(c.q, c.last, c.basis);
+    for (std::size_t groups : {std::size_t{1}, std::size_t{4}, points & (~points + 1)}) {
+      SCOPED_TRACE("q " + std::to_string(c.q) + " twist " + std::to_string(c.twist) + " S^" + std::to_string(c.last) +
+                   (c.square ? " square" : "") + " groups " + std::to_string(groups));
+      expect_same_terms(expected,
+                        vgen::to_sparse(vgen::multiply_transform_in_groups(a, second, c.twist, c.last, groups, 2)));
     }
   }
 }
