@@ -60,9 +60,18 @@ Factors graded_factors(const SparsePolynomial& u, int q, int p, std::uint64_t la
 
 // U's terms are one small vector per power of S, most of them in the heap: freed, they
 // stay mapped (4.8 GB at S^65536 for q = 2) unless the heap is trimmed, and the products
-// after them map their grids beside.
+// after them map their grids beside. Under AddressSanitizer its own allocator serves
+// malloc: glibc's heap holds nothing to trim, and is first set up by the trim itself, which
+// races with the same set-up on another thread (a crash seen in catalogue generation).
+#if defined(__SANITIZE_ADDRESS__)
+#define VELKOR_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELKOR_OWN_ALLOCATOR 1
+#endif
+#endif
 void give_back_free_heap() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(VELKOR_OWN_ALLOCATOR)
   malloc_trim(0);
 #endif
 }
