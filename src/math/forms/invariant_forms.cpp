@@ -371,6 +371,11 @@ std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, 
   return power;
 }
 
+// Whether f is the polynomial 1 (a partial factor U_d or quotient R_d that is trivial).
+bool is_one(const SparsePolynomial& f) {
+  return f.size() == 1 && f[0].exponent == 0 && f[0].coefficient == SparseTPoly{{0, 1}};
+}
+
 // Whether sum = Frob(U^-2) K is cheaper term by term, each term's twisted factor
 // 1/(P_(d-1) P_d) formed from the partial inverses 1/P_d = U^-1 R_d (two products a term, at
 // a q-th of its length), than as K times Frob(U^-2) (one product a term, then U^-2 and the
@@ -379,10 +384,6 @@ std::optional<GradedSeries> q_minus_1_power_by_terms(const SparsePolynomial& u, 
 // product and the square: for q = 3 at every size (5 degrees at S^19683), for q = 2 below
 // S^3954. Measured for q = 2 (one core, medians of 5, seconds, before / after): S^750 0.098 /
 // 0.068, S^1000 0.140 / 0.129, S^1500 0.281 / 0.201, S^2700 1.35 / 1.05 (of 3).
-bool is_one(const SparsePolynomial& f) {
-  return f.size() == 1 && f[0].exponent == 0 && f[0].coefficient == SparseTPoly{{0, 1}};
-}
-
 bool partial_inverses_are_cheaper(int q, std::uint64_t last) {
   const double qq = q, top = static_cast<double>(last) + qq - 2, twisted = top / qq;
   double extra = 0;
