@@ -46,13 +46,14 @@ std::string count_text(double count) {
 SeriesSizeBound series_size_bound(const SeriesInfo& info, bool binary) {
   const int q = info.q, d = info.d;
   const double last = static_cast<double>(info.precision);
-  double terms = 0, top = last;
-  double powers = 0;  // 0: the powers S^0 .. S^top
+  double terms = 0, top = last;  // top: the largest T-exponent
+  double powers = last + 1;      // of S that may be stored
   switch (info.kind) {
     case FormKind::PartialFactor: {
       // U_d = 1 + terms from S^((q-1) q^(2d-2)) to its degree q^d (q^d - 1)/(q-1).
       const double degree = power_of(q, d) * (power_of(q, d) - 1) / (q - 1);
       top = info.whole_polynomial ? degree : std::min(last, degree);
+      powers = top + 1;
       terms = 1 + (d == 0 ? 0 : dense_terms((q - 1) * power_of(q, 2 * d - 2), top, 1, q));
       break;
     }
@@ -61,10 +62,11 @@ SeriesSizeBound series_size_bound(const SeriesInfo& info, bool binary) {
       for (int i = 0; i <= d; ++i) moore += power_of(q, 2 * i);
       const double degree = (moore - (power_of(q, d + 1) - 1) / (q - 1)) / (q - 1);
       top = info.whole_polynomial ? degree : std::min(last, degree);
+      powers = top + 1;
       terms = dense_terms(0, top, 1, q);
       break;
     }
-    case FormKind::G: terms = dense_terms(0, last, q, q), top = q * last, powers = last + 1; break;
+    case FormKind::G: terms = dense_terms(0, last, q, q), top = q * last; break;
     // S j, stored from S^0 to S^(N+1): T-degree at most q m at S^m, e = m modulo q-1.
     case FormKind::J: terms = dense_terms(0, last + 1, q, q), top = q * (last + 1), powers = last + 2; break;
     case FormKind::Product:
@@ -79,7 +81,7 @@ SeriesSizeBound series_size_bound(const SeriesInfo& info, bool binary) {
   }
   SeriesSizeBound bound;
   bound.terms = terms;
-  bound.powers = powers > 0 ? powers : top + 1;
+  bound.powers = powers;
   const double digits = std::floor(std::log10(std::max(top, 1.0))) + 1;
   bound.output_bytes = terms * (binary ? 5 : 6 + digits);
   bound.memory_bytes = terms * kMemoryPerTerm;
